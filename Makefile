@@ -1,0 +1,29 @@
+# The commands a newcomer needs. Everything else is plain CMake presets.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test run asan clean
+
+all: build
+
+deps:
+	tools/install-deps
+
+configure: deps
+	cmake --preset default
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+run: build
+	./build/natural-chains
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Switches the primary display to another mode for the program's lifetime and puts back
+// exactly the configuration that was in force before (mode, refresh, rotation, position),
+// not merely a screen size. Plain C++: no window toolkit, so it also builds for Windows.
+class DisplayModeSwitch {
+public:
+    virtual ~DisplayModeSwitch() = default;
+
+    // Saves the configuration in force, then switches to a mode of width x height that the
+    // display already offers. Changes nothing when there is no such mode or the display
+    // refuses; returns whether the mode changed.
+    virtual bool SetDisplayMode(std::uint16_t width, std::uint16_t height) = 0;
+
+    // Puts back what SetDisplayMode replaced. Safe to call more than once, and a no-op when
+    // nothing was switched.
+    virtual void Restore() = 0;
+};
+
+enum class DisplayBackend {
+    None,   // offscreen, Wayland, anything without a mode call: runs at the mode in force
+    X11,    // RandR on the primary output, over its own Xlib connection to $DISPLAY
+    Win32,  // ChangeDisplaySettingsA
+};
+
+// Never returns null: a backend that cannot work here falls back to one that changes nothing.
+std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend);
