@@ -65,7 +65,8 @@ public:
     int markerLeft() const { return markerLeft_; }
     const ChainGeometry& geometry() const { return geometry_; }
 
-    // Whether every item that exercise n asks the pupil to find is uncovered now.
+    // Whether every item the current exercise asks the pupil to find is uncovered now;
+    // false before the first load.
     bool AllRequiredShown() const;
 
 private:
