@@ -1,0 +1,24 @@
+#include <QApplication>
+
+#include <csignal>
+
+#include "main_form.h"
+#include "quit_on_signal.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // A tool window does not count for quit-on-last-window: closing it quits explicitly.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitOnSignal quitOnSignal({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&quitOnSignal, &QuitOnSignal::Caught, &application, &QCoreApplication::quit);
+
+    int status = 0;
+    {
+        TmainForm mainForm;
+        QObject::connect(&mainForm, &TmainForm::Closed, &application, &QCoreApplication::quit);
+        mainForm.show();
+        status = QApplication::exec();
+    }  // FormDestroy has put the display mode back.
+    quitOnSignal.ReraiseCaught();
+    return status;
+}

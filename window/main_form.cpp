@@ -1,0 +1,361 @@
+#include "main_form.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "auto_size_label.h"
+#include "main_form_design.h"
+#include "picture_widget.h"
+#include "shape_widget.h"
+#include "system_colours.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DisplayBackend BackendForPlatform() {
+#ifdef _WIN32
+    return DisplayBackend::Win32;
+#else
+    return QGuiApplication::platformName() == u"xcb"_s ? DisplayBackend::X11 : DisplayBackend::None;
+#endif
+}
+
+QFont DesignedFont(const DesignFont& design) {
+    QFont font(design.family.toString());
+    font.setPixelSize(design.pixelSize);
+    return font;
+}
+
+QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
+
+QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
+
+QByteArray PictureSource(DesignPicture picture) {
+    switch (picture) {
+    case DesignPicture::None: return {};
+    case DesignPicture::Marker: return LoadPicture(u"marker.svg");
+    case DesignPicture::Arrow: return LoadPicture(u"arrow.svg");
+    case DesignPicture::Owl: return LoadPicture(u"owl.svg");
+    }
+    return {};
+}
+
+QIcon ApplicationIcon() {
+    QSvgRenderer renderer(LoadPicture(u"natural-chains.svg"));
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+template <typename T>
+T* Find(QWidget* root, const QString& name) {
+    return root->findChild<T*>(name, Qt::FindChildrenRecursively);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
+    : QWidget(parent),
+      display_(display ? std::move(display) : MakeDisplayModeSwitch(BackendForPlatform())),
+      board_([this](std::string_view text) { return MeasureChainText(text); }) {
+    setWindowTitle(kFormDesign.caption.toString());
+    setWindowIcon(ApplicationIcon());
+    // A tool window with the close box only, above every other window.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFont(DesignedFont(kFormDesign.font));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, WindowColour());
+    setPalette(background);
+    setAutoFillBackground(true);
+    resize(kFormDesign.clientSize);
+
+    BuildControls();
+    Render();
+    FormCreate();
+}
+
+TmainForm::~TmainForm() { FormDestroy(); }
+
+void TmainForm::BuildControls() {
+    std::vector<std::pair<int, QWidget*>> tabStops;
+    for (const ControlDesign& entry : kMainFormControls) {
+        QWidget* parent = entry.parent == ControlParent::GB ? static_cast<QWidget*>(GB_) : this;
+        QWidget* widget = nullptr;
+        switch (entry.kind) {
+        case ControlKind::Picture: {
+            auto* picture = new PictureWidget(parent);
+            picture->setGeometry(entry.geometry);
+            picture->SetAutoSize(entry.has(design::kAutoSize));
+            picture->SetPicture(PictureSource(entry.picture));
+            widget = picture;
+            break;
+        }
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(entry.text.toString(), parent);
+            // As on Windows, Enter presses the focused button.
+            button->setAutoDefault(true);
+            connect(button, &QAbstractButton::clicked, this, entry.handler);
+            widget = button;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            GB_ = new QGroupBox(entry.text.toString(), parent);
+            GB_->setAutoFillBackground(true);
+            widget = GB_;
+            break;
+        }
+        case ControlKind::Label: {
+            auto* label = new AutoSizeLabel(parent);
+            label->setGeometry(entry.geometry);
+            if (entry.font.pixelSize > 0) label->setFont(DesignedFont(entry.font));
+            label->setAlignment(entry.alignment);
+            label->setWordWrap(entry.has(design::kWordWrap) && !entry.has(design::kAutoSize));
+            label->SetAutoSize(entry.has(design::kAutoSize));
+            label->SetCaption(entry.text.toString());
+            widget = label;
+            break;
+        }
+        case ControlKind::Shape: {
+            auto* shape = new ShapeWidget(entry.outline, parent);
+            shape->SetFill(ResolveColour(entry.fill));
+            if (entry.handler != nullptr) connect(shape, &ShapeWidget::Pressed, this, entry.handler);
+            widget = shape;
+            break;
+        }
+        case ControlKind::SpeedButton: {
+            auto* button = new QToolButton(parent);
+            button->setText(entry.text.toString());
+            button->setFocusPolicy(Qt::NoFocus);
+            connect(button, &QAbstractButton::clicked, this, entry.handler);
+            widget = button;
+            break;
+        }
+        }
+        widget->setObjectName(entry.name.toString());
+        if (entry.kind != ControlKind::Picture && entry.kind != ControlKind::Label) {
+            widget->setGeometry(entry.geometry);
+            if (entry.font.pixelSize > 0) widget->setFont(DesignedFont(entry.font));
+        }
+        if (entry.textColour != DesignColour::Inherited)
+            SetTextColour(widget, ResolveColour(entry.textColour));
+        if (entry.has(design::kHandCursor)) widget->setCursor(Qt::PointingHandCursor);
+        if (entry.has(design::kHidden)) widget->hide();
+        if (entry.tabOrder >= 0 && widget->focusPolicy() != Qt::NoFocus)
+            tabStops.emplace_back(entry.tabOrder, widget);
+        widget->installEventFilter(this);
+    }
+    installEventFilter(this);
+
+    std::sort(tabStops.begin(), tabStops.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 1; k < tabStops.size(); ++k)
+        setTabOrder(tabStops[k - 1].second, tabStops[k].second);
+    // The design names no focused control: the first in the tab order has it.
+    if (!tabStops.empty()) tabStops.front().second->setFocus();
+
+    zagol_ = Find<AutoSizeLabel>(this, u"zagol"_s);
+    otvet_ = Find<AutoSizeLabel>(this, u"otvet"_s);
+    Img_str_ = Find<PictureWidget>(this, u"Img_str"_s);
+    str_ = Find<PictureWidget>(this, u"str"_s);
+    for (std::size_t k = 0; k < img_.size(); ++k) {
+        const QString slot = QString::number(k + 1);
+        img_[k] = Find<ShapeWidget>(this, u"img_"_s + slot);
+        lbl_[k] = Find<AutoSizeLabel>(this, u"lbl_"_s + slot);
+    }
+    for (std::size_t k = 0; k < op_.size(); ++k) {
+        const QString slot = QString::number(k + 1);
+        op_[k] = Find<AutoSizeLabel>(this, u"op_"_s + slot);
+        strArrows_[k] = Find<PictureWidget>(this, u"str"_s + slot);
+        up_[k] = Find<ShapeWidget>(this, u"up_"_s + slot);
+        lup_[k] = Find<AutoSizeLabel>(this, u"lup_"_s + slot);
+        pup_[k] = Find<ShapeWidget>(this, u"pup_"_s + slot);
+    }
+}
+
+void TmainForm::FormCreate() {
+    // The design's outer width of 1100 is this client width plus an 8-pixel frame each side.
+    setFixedSize(kFormDesign.clientSize);
+    // Each arrow gets its own copy of the template and takes its size.
+    for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
+    const QSize mode = kFormDesign.switchedScreen;
+    const bool switched = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
+                                                   static_cast<std::uint16_t>(mode.height()));
+    CentreOnScreen(switched);
+    // Qt paints every widget through a back buffer already, so GB needs nothing for that.
+}
+
+void TmainForm::FormActivate() {
+    // Later activations keep what the pupil has uncovered.
+    if (activated_) return;
+    activated_ = true;
+    Primer(1);
+}
+
+bool TmainForm::FormKeyPress(int key) {
+    if (key != Qt::Key_Escape) return false;
+    close();
+    return true;
+}
+
+void TmainForm::FormDestroy() { display_->Restore(); }
+
+void TmainForm::CentreOnScreen(bool switched) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect area = screen->geometry();
+    // The screen reports the new mode only later: take the size just switched to.
+    if (switched) area.setSize(kFormDesign.switchedScreen / screen->devicePixelRatio());
+    const QSize client = kFormDesign.clientSize;
+    setGeometry(QRect(area.x() + (area.width() - client.width()) / 2,
+                      area.y() + (area.height() - client.height()) / 2, client.width(),
+                      client.height()));
+}
+
+int TmainForm::MeasureChainText(std::string_view text) const {
+    return TextWidth(lbl_[0]->font(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TmainForm::Primer(int n) {
+    board_.Primer(n);
+    Render();
+}
+
+void TmainForm::Render() {
+    const ChainGeometry& geometry = board_.geometry();
+    for (int i = 1; i <= kValueSlots; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        const bool given = board_.boxStyle(i) == BoxStyle::Given;
+        ShapeWidget* box = img_[k];
+        box->SetFill(given ? ResolveColour(DesignColour::White) : MenuBarColour());
+        box->setCursor(given ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        box->setGeometry(geometry.boxLeft[k], box->y(), geometry.boxWidth[k], box->height());
+        AutoSizeLabel* value = lbl_[k];
+        value->SetCaption(FromModel(board_.valueText(i)));
+        value->move(geometry.valueLabelLeft[k], value->y());
+        value->setVisible(board_.valueShown(i));
+    }
+    for (int j = 1; j <= kOperationSlots; ++j) {
+        const auto k = static_cast<std::size_t>(j - 1);
+        op_[k]->SetCaption(FromModel(board_.operationText(j)));
+        op_[k]->move(geometry.operationLabelLeft[k], op_[k]->y());
+        strArrows_[k]->move(geometry.arrowLeft[k], strArrows_[k]->y());
+        up_[k]->move(geometry.answerBoxLeft[k], up_[k]->y());
+        up_[k]->setVisible(board_.answerBoxShown(j));
+        lup_[k]->SetCaption(FromModel(board_.answerText(j)));
+        lup_[k]->move(geometry.answerLabelLeft[k], lup_[k]->y());
+        lup_[k]->setVisible(board_.answerLabelShown(j));
+        pup_[k]->move(board_.revealSquareLeft(j), pup_[k]->y());
+        pup_[k]->setVisible(board_.revealSquareShown(j));
+    }
+    zagol_->SetCaption(FromModel(board_.heading()));
+    GB_->setTitle(FromModel(board_.groupCaption()));
+    otvet_->SetCaption(FromModel(board_.message().text));
+    SetTextColour(otvet_, FromModel(board_.message().colour));
+    Img_str_->move(board_.markerLeft(), board_.markerTop());
+}
+
+bool TmainForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(event);
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Every key reaches the window before the focused control.
+    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TmainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without a window manager the window may never be activated: being shown is enough.
+    FormActivate();
+}
+
+void TmainForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Q_EMIT Closed();
+}
+
+void TmainForm::Btn_1Click() { Primer(1); }
+void TmainForm::Btn_2Click() { Primer(2); }
+void TmainForm::Btn_3Click() { Primer(3); }
+void TmainForm::Button1Click() { Primer(4); }
+void TmainForm::Button2Click() { Primer(5); }
+void TmainForm::Button3Click() { Primer(6); }
+void TmainForm::Button4Click() { Primer(7); }
+void TmainForm::Button5Click() { Primer(8); }
+void TmainForm::Button6Click() { Primer(9); }
+void TmainForm::Button7Click() { Primer(10); }
+
+void TmainForm::img_1MouseDown() {
+    board_.RevealValue(1);
+    Render();
+}
+void TmainForm::img_2MouseDown() {
+    board_.RevealValue(2);
+    Render();
+}
+void TmainForm::img_3MouseDown() {
+    board_.RevealValue(3);
+    Render();
+}
+void TmainForm::img_4MouseDown() {
+    board_.RevealValue(4);
+    Render();
+}
+void TmainForm::img_5MouseDown() {
+    board_.RevealValue(5);
+    Render();
+}
+
+void TmainForm::pup_1MouseDown() {
+    board_.RevealOperation(1);
+    Render();
+}
+void TmainForm::pup_2MouseDown() {
+    board_.RevealOperation(2);
+    Render();
+}
+void TmainForm::pup_3MouseDown() {
+    board_.RevealOperation(3);
+    Render();
+}
+void TmainForm::pup_4MouseDown() {
+    board_.RevealOperation(4);
+    Render();
+}
+
+void TmainForm::SpeedButton1Click() {
+    board_.CheckBoard();
+    Render();
+}
+
+void TmainForm::Btn_closeClick() { close(); }

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "chain_board.h"
+#include "display_mode.h"
+
+class AutoSizeLabel;
+class PictureWidget;
+class QGroupBox;
+class ShapeWidget;
+
+// The program's one window: the controls of the design, the board they show, and the
+// display mode that is switched for the window's lifetime.
+class TmainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Without a display switch of its own the window picks the backend of the platform.
+    explicit TmainForm(std::unique_ptr<DisplayModeSwitch> display = nullptr,
+                       QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    const ChainBoard& board() const { return board_; }
+
+    // Handlers bound by the design, each a forward to the board.
+    void Btn_1Click();
+    void Btn_2Click();
+    void Btn_3Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void img_1MouseDown();
+    void img_2MouseDown();
+    void img_3MouseDown();
+    void img_4MouseDown();
+    void img_5MouseDown();
+    void pup_1MouseDown();
+    void pup_2MouseDown();
+    void pup_3MouseDown();
+    void pup_4MouseDown();
+    void SpeedButton1Click();
+    void Btn_closeClick();
+
+Q_SIGNALS:
+    // The window was closed: by "выход", Escape, the close box or the window system.
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    // Loads exercise 1 on the first activation only.
+    void FormActivate();
+    // Returns whether the key was Escape, which closes the window.
+    bool FormKeyPress(int key);
+    void FormDestroy();
+
+    void Primer(int n);
+    // Shows the board through the controls.
+    void Render();
+    void CentreOnScreen(bool switched);
+    int MeasureChainText(std::string_view text) const;
+
+    std::unique_ptr<DisplayModeSwitch> display_;
+    ChainBoard board_;
+    bool activated_ = false;
+
+    QGroupBox* GB_ = nullptr;
+    AutoSizeLabel* zagol_ = nullptr;
+    AutoSizeLabel* otvet_ = nullptr;
+    PictureWidget* Img_str_ = nullptr;
+    PictureWidget* str_ = nullptr;
+    std::array<ShapeWidget*, 5> img_{};
+    std::array<AutoSizeLabel*, 5> lbl_{};
+    std::array<AutoSizeLabel*, 4> op_{};
+    std::array<PictureWidget*, 4> strArrows_{};
+    std::array<ShapeWidget*, 4> up_{};
+    std::array<AutoSizeLabel*, 4> lup_{};
+    std::array<ShapeWidget*, 4> pup_{};
+};
