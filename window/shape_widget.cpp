@@ -20,8 +20,12 @@ int ShapeWidget::cornerEllipse() const {
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (width() <= 2 || height() <= 2) {
-        painter.fillRect(rect(), Qt::black);  // a rule: all outline
+    const int ellipse = cornerEllipse();
+    if (ellipse == 0) {
+        // Filled edge to edge, so a 1-pixel-high rule is all outline.
+        painter.fillRect(rect(), Qt::black);
+        const QRect inside = rect().adjusted(1, 1, -1, -1);
+        if (inside.isValid()) painter.fillRect(inside, fill_);
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
@@ -29,12 +33,7 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(fill_);
     // The outline covers the outermost pixels, so its centre line runs half a pixel in.
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = cornerEllipse() / 2.0;
-    if (radius > 0) {
-        painter.drawRoundedRect(outline, radius, radius);
-    } else {
-        painter.drawRect(outline);
-    }
+    painter.drawRoundedRect(outline, ellipse / 2.0, ellipse / 2.0);
 }
 
 void ShapeWidget::mousePressEvent(QMouseEvent* event) {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "main_form.h"
+
+// A display switch that only records what it was asked.
+struct SwitchLog {
+    int setCalls = 0;
+    int width = 0;
+    int height = 0;
+    int restoreCalls = 0;
+};
+
+class FakeDisplaySwitch : public DisplayModeSwitch {
+public:
+    FakeDisplaySwitch(SwitchLog& log, bool succeeds) : log_(log), succeeds_(succeeds) {}
+    bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override {
+        ++log_.setCalls;
+        log_.width = width;
+        log_.height = height;
+        return succeeds_;
+    }
+    void Restore() override { ++log_.restoreCalls; }
+
+private:
+    SwitchLog& log_;
+    bool succeeds_;
+};
+
+template <typename T = QWidget>
+T* Control(const QWidget& form, QStringView name) {
+    T* control = form.findChild<T*>(name.toString());
+    EXPECT_NE(control, nullptr) << "no control " << name.toString().toStdString();
+    return control;
+}
+
+// Presses through the window at the middle of control, so the press lands on whatever
+// lies on top there, as a real pointer's would.
+inline void PressOn(const QWidget* control, Qt::MouseButton button = Qt::LeftButton,
+                    QPoint inside = QPoint(-1, -1)) {
+    const QPoint local = inside.x() < 0 ? control->rect().center() : inside;
+    QWidget* window = control->window();
+    const QPoint at = control->mapTo(window, local);
+    QTest::mousePress(window->windowHandle(), button, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), button, Qt::NoModifier, at);
+}
+
+// The main window, shown and exposed on the offscreen screen.
+class ShownFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<TmainForm>();
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    TmainForm& form() { return *form_; }
+    const ChainBoard& board() { return form_->board(); }
+    template <typename T = QWidget>
+    T* control(QStringView name) { return Control<T>(*form_, name); }
+    void Click(QStringView button) { PressOn(control(button)); }
+
+private:
+    std::unique_ptr<TmainForm> form_;
+};
