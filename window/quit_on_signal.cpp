@@ -43,7 +43,10 @@ QuitOnSignal::QuitOnSignal(std::initializer_list<int> signalNumbers, QObject* pa
     action.sa_flags = SA_RESTART;
     for (int signalNumber : signalNumbers) {
         Previous previous{signalNumber, {}};
-        if (sigaction(signalNumber, &action, &previous.action) == 0) previous_.push_back(previous);
+        if (sigaction(signalNumber, nullptr, &previous.action) != 0) continue;
+        // Started with the signal ignored (nohup, say): it stays ignored.
+        if (previous.action.sa_handler == SIG_IGN) continue;
+        if (sigaction(signalNumber, &action, nullptr) == 0) previous_.push_back(previous);
     }
 }
 

@@ -9,7 +9,8 @@ class QSocketNotifier;
 
 // Turns termination signals into an orderly quit through the event loop. The handler only
 // writes the signal number into a pipe; the loop reads it and reports it. One instance at a
-// time; the previous handlers are put back when it is destroyed.
+// time; the previous handlers are put back when it is destroyed. A signal that was ignored
+// when it was made stays ignored.
 class QuitOnSignal : public QObject {
     Q_OBJECT
 

@@ -33,6 +33,17 @@ TEST(QuitOnSignal, PutsTheEarlierHandlersBack) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
+TEST(QuitOnSignal, LeavesAnIgnoredSignalIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        QuitOnSignal quit({SIGHUP});
+        QSignalSpy caught(&quit, &QuitOnSignal::Caught);
+        std::raise(SIGHUP);
+        EXPECT_FALSE(caught.wait(200));
+    }
+    EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN);
+}
+
 TEST(QuitOnSignal, ReraiseWithoutASignalDoesNothing) {
     QuitOnSignal quit({SIGTERM});
     quit.ReraiseCaught();
