@@ -69,7 +69,16 @@ QIcon ApplicationIcon() {
 
 template <typename T>
 T* Find(QWidget* root, const QString& name) {
-    return root->findChild<T*>(name, Qt::FindChildrenRecursively);
+    return root->findChild<T*>(name);
+}
+
+// Name, place and font come first: an auto-sized control measures in its own font.
+template <typename T>
+T* Place(T* widget, const ControlDesign& entry) {
+    widget->setObjectName(entry.name.toString());
+    widget->setGeometry(entry.geometry);
+    if (entry.font.pixelSize > 0) widget->setFont(DesignedFont(entry.font));
+    return widget;
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -94,7 +103,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     background.setColor(QPalette::Window, WindowColour());
     setPalette(background);
     setAutoFillBackground(true);
-    resize(kFormDesign.clientSize);
 
     BuildControls();
     Render();
@@ -110,15 +118,14 @@ void TmainForm::BuildControls() {
         QWidget* widget = nullptr;
         switch (entry.kind) {
         case ControlKind::Picture: {
-            auto* picture = new PictureWidget(parent);
-            picture->setGeometry(entry.geometry);
+            auto* picture = Place(new PictureWidget(parent), entry);
             picture->SetAutoSize(entry.has(design::kAutoSize));
             picture->SetPicture(PictureSource(entry.picture));
             widget = picture;
             break;
         }
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(entry.text.toString(), parent);
+            auto* button = Place(new QPushButton(entry.text.toString(), parent), entry);
             // As on Windows, Enter presses the focused button.
             button->setAutoDefault(true);
             connect(button, &QAbstractButton::clicked, this, entry.handler);
@@ -126,15 +133,13 @@ void TmainForm::BuildControls() {
             break;
         }
         case ControlKind::GroupBox: {
-            GB_ = new QGroupBox(entry.text.toString(), parent);
+            GB_ = Place(new QGroupBox(entry.text.toString(), parent), entry);
             GB_->setAutoFillBackground(true);
             widget = GB_;
             break;
         }
         case ControlKind::Label: {
-            auto* label = new AutoSizeLabel(parent);
-            label->setGeometry(entry.geometry);
-            if (entry.font.pixelSize > 0) label->setFont(DesignedFont(entry.font));
+            auto* label = Place(new AutoSizeLabel(parent), entry);
             label->setAlignment(entry.alignment);
             label->setWordWrap(entry.has(design::kWordWrap) && !entry.has(design::kAutoSize));
             label->SetAutoSize(entry.has(design::kAutoSize));
@@ -143,25 +148,20 @@ void TmainForm::BuildControls() {
             break;
         }
         case ControlKind::Shape: {
-            auto* shape = new ShapeWidget(entry.outline, parent);
+            auto* shape = Place(new ShapeWidget(entry.outline, parent), entry);
             shape->SetFill(ResolveColour(entry.fill));
             if (entry.handler != nullptr) connect(shape, &ShapeWidget::Pressed, this, entry.handler);
             widget = shape;
             break;
         }
         case ControlKind::SpeedButton: {
-            auto* button = new QToolButton(parent);
+            auto* button = Place(new QToolButton(parent), entry);
             button->setText(entry.text.toString());
             button->setFocusPolicy(Qt::NoFocus);
             connect(button, &QAbstractButton::clicked, this, entry.handler);
             widget = button;
             break;
         }
-        }
-        widget->setObjectName(entry.name.toString());
-        if (entry.kind != ControlKind::Picture && entry.kind != ControlKind::Label) {
-            widget->setGeometry(entry.geometry);
-            if (entry.font.pixelSize > 0) widget->setFont(DesignedFont(entry.font));
         }
         if (entry.textColour != DesignColour::Inherited)
             SetTextColour(widget, ResolveColour(entry.textColour));
