@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 // Switches the primary display to another mode for the program's lifetime and puts back
 // exactly the configuration that was in force before (mode, refresh, rotation, position),
@@ -16,7 +18,7 @@ public:
     virtual bool SetDisplayMode(std::uint16_t width, std::uint16_t height) = 0;
 
     // Puts back what SetDisplayMode replaced. Safe to call more than once, and a no-op when
-    // nothing was switched.
+    // nothing was switched. Destroying a backend that switched restores as well.
     virtual void Restore() = 0;
 };
 
@@ -26,5 +28,17 @@ enum class DisplayBackend {
     Win32,  // ChangeDisplaySettingsA
 };
 
+// Receives one line of plain text (no newline) saying why a switch or a restore did not
+// happen, for a person reading stderr. Never called for the normal course of events.
+using DisplayModeDiagnostics = std::function<void(std::string_view)>;
+
 // Never returns null: a backend that cannot work here falls back to one that changes nothing.
-std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend);
+std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
+                                                         DisplayModeDiagnostics diagnostics = {});
+
+// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 everywhere else.
+#if defined(_WIN32)
+std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+#else
+std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+#endif
