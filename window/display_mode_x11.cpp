@@ -505,9 +505,11 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
                           : "cannot open the X display \"" + name + "\"; mode left as it is");
         return false;
     }
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XRRQueryExtension(display, &event, &error) || !XRRQueryVersion(display, &major, &minor) ||
-        (major == 1 && minor < 2)) {
+    // Asked of the core protocol first: libXrandr keeps a little memory for good when it finds
+    // its extension missing.
+    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
+    if (!XQueryExtension(display, "RANDR", &opcode, &event, &error) || !XRRQueryExtension(display, &event, &error) ||
+        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 2)) {
         Tell("the X server has no RandR 1.2; mode left as it is");
         return false;
     }
