@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accessibility.h"
 #include "auto_size_label.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
@@ -104,6 +105,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     setPalette(background);
     setAutoFillBackground(true);
 
+    InstallAccessibleFactory();
     BuildControls();
     Render();
     FormCreate();
@@ -279,6 +281,7 @@ void TmainForm::Render() {
     otvet_->SetCaption(FromModel(board_.message().text));
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
+    NameControls(*this, board_);
 }
 
 bool TmainForm::event(QEvent* event) {

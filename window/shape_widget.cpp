@@ -1,5 +1,6 @@
 #include "shape_widget.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +18,12 @@ void ShapeWidget::SetFill(const QColor& fill) {
 int ShapeWidget::cornerEllipse() const {
     return outline_ == ShapeOutline::RoundRect ? std::min(width(), height()) / 4 : 0;
 }
+
+bool ShapeWidget::reactsToPresses() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ShapeWidget::Pressed));
+}
+
+void ShapeWidget::Press() { Q_EMIT Pressed(); }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -38,5 +45,5 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
 
 void ShapeWidget::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    Q_EMIT Pressed();
+    Press();
 }

@@ -21,6 +21,11 @@ public:
     // Width and height of the corner ellipse; 0 for a plain rectangle.
     int cornerEllipse() const;
 
+    // Whether anything listens to presses: such a shape is a button to assistive technology.
+    bool reactsToPresses() const;
+    // A press made without the mouse, by assistive technology.
+    void Press();
+
 Q_SIGNALS:
     void Pressed();
 

@@ -11,6 +11,9 @@
 
 #include "main_form.h"
 
+// Failures show texts readably.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 // A display switch that only records what it was asked.
 struct SwitchLog {
     int setCalls = 0;
