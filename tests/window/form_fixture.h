@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -13,6 +15,14 @@
 
 // Failures show texts readably.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QColor& colour, std::ostream* os) {
+    *os << "RGB(" << colour.red() << ", " << colour.green() << ", " << colour.blue() << ")";
+}
+inline void PrintTo(const QPoint& point, std::ostream* os) { *os << "(" << point.x() << ", " << point.y() << ")"; }
+inline void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
+inline void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
+}
 
 // A display switch that only records what it was asked.
 struct SwitchLog {
