@@ -1,7 +1,7 @@
 # The commands a newcomer needs. Everything else is plain CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run asan clean
+.PHONY: all deps configure build test run package asan clean
 
 all: build
 
@@ -19,6 +19,10 @@ test: build
 
 run: build
 	./build/natural-chains
+
+# The Debian package, into build/: natural-chains_<version>_<arch>.deb
+package: build
+	cmake --build --preset default --target package
 
 asan: deps
 	cmake --preset asan

@@ -7,6 +7,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The menu entry's file name and its StartupWMClass (data/): the desktop matches the window
+    // to the entry by them and groups it there in the taskbar.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NATURAL_CHAINS_APP_ID));
+    QCoreApplication::setApplicationName(QStringLiteral("natural-chains"));
     // A tool window does not count for quit-on-last-window: closing it quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     QuitOnSignal quitOnSignal({SIGINT, SIGTERM, SIGHUP});

@@ -1,0 +1,60 @@
+# Checks of an installed natural-chains, for install_test.sh and package_test.sh to source.
+#
+#   check_installed_tree PREFIX APP_ID VERSION
+#
+# PREFIX is where the files went (a temporary --prefix, or usr/ of an unpacked package).
+# Prints what the validators say; returns non-zero after printing "FAIL: ..." for the first
+# problem found.
+
+fail() {
+  echo "FAIL: $*" >&2
+  return 1
+}
+
+# The value of KEY in the [Desktop Entry] group of a .desktop file.
+desktop_key() {
+  awk -F= -v key="$2" '/^\[/ { inside = ($0 == "[Desktop Entry]"); next }
+                       inside && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$1"
+}
+
+check_installed_tree() {
+  local prefix=$1 id=$2 version=$3
+  local desktop="$prefix/share/applications/$id.desktop"
+  local metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+  local icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
+  local expected actual
+
+  expected=$(printf '%s\n' bin/natural-chains "share/applications/$id.desktop" \
+    "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" | sort)
+  actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
+  [ "$actual" = "$expected" ] ||
+    fail "installed files differ from the expected list:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')" || return 1
+
+  [ -x "$prefix/bin/natural-chains" ] || fail "bin/natural-chains is not executable" || return 1
+  file -b "$prefix/bin/natural-chains" | grep -q '^ELF .* executable' ||
+    fail "bin/natural-chains is not an ELF executable: $(file -b "$prefix/bin/natural-chains")" || return 1
+  file -b "$icon" | grep -q 'SVG' || fail "the icon is not SVG: $(file -b "$icon")" || return 1
+
+  echo "--- desktop-file-validate $desktop"
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop" || return 1
+  echo "--- appstreamcli validate --no-net $metainfo"
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml" || return 1
+
+  # The pieces name each other: a rename on one side only breaks the menu or the software centre.
+  local exec_name icon_name component launchable release
+  exec_name=$(desktop_key "$desktop" Exec | awk '{ print $1 }')
+  [ "$exec_name" = natural-chains ] || fail "Exec starts with '$exec_name', not the installed natural-chains" || return 1
+  icon_name=$(desktop_key "$desktop" Icon)
+  [ "$icon_name" = "$id" ] || fail "Icon is '$icon_name', not the installed icon $id" || return 1
+  [ "$(desktop_key "$desktop" Categories)" = "Education;Math;" ] || fail "Categories are not Education;Math;" || return 1
+  [ -n "$(desktop_key "$desktop" 'Name[ru]')" ] && [ -n "$(desktop_key "$desktop" Name)" ] ||
+    fail "the menu entry lacks its Russian or its English name" || return 1
+  component=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+  [ "$component" = "$id" ] || fail "the metainfo's id is '$component', not $id" || return 1
+  launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+  [ "$launchable" = "$id.desktop" ] || fail "the metainfo launches '$launchable', not $id.desktop" || return 1
+  release=$(grep -o '<release version="[^"]*" date="[0-9-]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+  [ "$release" = "$version" ] || fail "the newest release in the metainfo is '$release', not the project's $version" || return 1
+  grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no OARS content rating" || return 1
+  grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo has no default screenshot" || return 1
+}
