@@ -1,5 +1,7 @@
 #include "chain_layout.h"
 
+#include <algorithm>
+
 int HalfRoundedToEven(int d) {
     // Floor division keeps negative differences (an answer wider than its box) right too.
     int half = d >= 0 ? d / 2 : -((-d + 1) / 2);
@@ -18,7 +20,8 @@ void LayOutChain(ChainGeometry& g, const ChainTexts& texts, const TextMeasure& m
     for (std::size_t j = 0; j < o.size(); ++j) o[j] = width(texts.operations[j]);
 
     for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] >= ChainGeometry::kDesignBoxWidth) g.boxWidth[i] = w[i] + 6;
+        // A wide text widens its box; a box already wider stays as it is.
+        if (w[i] >= ChainGeometry::kDesignBoxWidth) g.boxWidth[i] = std::max(g.boxWidth[i], w[i] + 6);
         g.valueLabelLeft[i] = g.boxLeft[i] + HalfRoundedToEven(g.boxWidth[i] - w[i]);
         if (i < o.size()) {
             g.operationLabelLeft[i] = g.boxLeft[i] + g.boxWidth[i] + 3;

@@ -96,7 +96,7 @@ TEST(ChainLayout, AnswerWiderThanItsBoxStartsLeftOfIt) {
 
 TEST(ChainLayout, WidenedBoxIsNeverNarrowedAgain) {
     ChainGeometry g;
-    FakeMeasure fake{{{"wide", 120}, {"narrow", 30}}, 20};
+    FakeMeasure fake{{{"wide", 120}, {"less wide", 100}, {"narrow", 30}}, 20};
     LayOutChain(g, TextsOf({"wide", "wide", "x", "x", "x"}, {"o", "o", "o", "o"}), fake.AsMeasure());
     ASSERT_EQ(g.boxWidth[0], 126);
     ASSERT_EQ(g.boxWidth[1], 126);
@@ -112,6 +112,11 @@ TEST(ChainLayout, WidenedBoxIsNeverNarrowedAgain) {
     ChainGeometry fresh;
     LayOutChain(fresh, TextsOf({"narrow", "narrow", "x", "x", "x"}, {"o", "o", "o", "o"}), fake.AsMeasure());
     EXPECT_EQ(g.boxLeft[2] - fresh.boxLeft[2], 2 * 40) << "everything after starts further right";
+
+    // A text wide enough to widen a design box, but narrower than this box already is.
+    LayOutChain(g, TextsOf({"x", "less wide", "x", "x", "x"}, {"o", "o", "o", "o"}), fake.AsMeasure());
+    EXPECT_EQ(g.boxWidth[1], 126) << "not narrowed to 106";
+    EXPECT_EQ(g.valueLabelLeft[1], g.boxLeft[1] + 13);
 }
 
 TEST(ChainLayout, MeasuresEveryTextBeforeMovingAnything) {
