@@ -1,11 +1,25 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
+#if !defined(_WIN32)
+#include "display_check.h"
+#endif
 #include "main_form.h"
 #include "quit_on_signal.h"
 
 int main(int argc, char* argv[]) {
+#if !defined(_WIN32)
+    // Qt aborts with a core dump when its X server is missing or refuses it: say so instead.
+    if (const auto display = XDisplayForQt(argc, argv)) {
+        if (const std::string problem = XDisplayUnreachable(*display); !problem.empty()) {
+            std::fprintf(stderr, "natural-chains: %s\n", problem.c_str());
+            return EXIT_FAILURE;
+        }
+    }
+#endif
     QApplication application(argc, argv);
     // The menu entry's file name and its StartupWMClass (data/): the desktop matches the window
     // to the entry by them and groups it there in the taskbar.

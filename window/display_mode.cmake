@@ -9,7 +9,9 @@ if(WIN32)
   target_link_libraries(natural_chains_display PRIVATE user32)
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(NATURAL_CHAINS_XRANDR REQUIRED IMPORTED_TARGET x11>=1.7 xrandr>=1.3)
-  target_sources(natural_chains_display PRIVATE ${CMAKE_CURRENT_LIST_DIR}/display_mode_x11.cpp)
+  pkg_check_modules(NATURAL_CHAINS_XRANDR REQUIRED IMPORTED_TARGET x11>=1.7 xrandr>=1.3 xcb)
+  # display_check: whether Qt's xcb platform will find its X server, asked before Qt starts.
+  target_sources(natural_chains_display PRIVATE ${CMAKE_CURRENT_LIST_DIR}/display_mode_x11.cpp
+                                                ${CMAKE_CURRENT_LIST_DIR}/display_check.cpp)
   target_link_libraries(natural_chains_display PRIVATE PkgConfig::NATURAL_CHAINS_XRANDR)
 endif()

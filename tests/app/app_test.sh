@@ -14,6 +14,8 @@ title='Действия с натуральными числами'
 work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-app.XXXXXX")
 pid=
 cleanup() {
+  # Not in a child forked to start the program that a signal met before its exec.
+  [ "$BASHPID" = "$$" ] || return
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -25,22 +27,33 @@ fail() {
   exit 1
 }
 
-# Everything RandR and the core protocol say about the screen, but the timestamps.
-state() {
-  xrandr --verbose | grep -v 'Timestamp:'
-  xdpyinfo | grep 'dimensions:'
-}
+# The shared reading of the display, for comparing before and after.
+xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
+state() { "$xserver_tools/display-state"; }
 
 screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 
+# The record of the mode to go back to that the program keeps on the root window, if any.
+record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
+
+sanitizer_report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
+
 # Starts the program as a job of its own, so it gets SIGINT like a foreground one would,
-# and waits for its window; sets $pid and $window.
+# and waits for a window of it that was not there before; sets $pid and $window.
 start_program() {
+  local others
+  others=$(xdotool search --onlyvisible --name "$title" 2>/dev/null)
   set -m
-  "$program" </dev/null >"$work/program.out" 2>"$work/program.err" &
+  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
   set +m
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -vxF -- "$others" | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -n "$window" ] || fail "no window titled '$title' appeared"
   # The first load happens when the window is shown; let it paint.
   sleep 0.5
@@ -58,6 +71,7 @@ expect_exit() {
   status=$?
   pid=
   [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
+  ! grep -qE "$sanitizer_report" "$work/program.err" || fail "a sanitizer reported after $2"
 }
 
 # The window's client area at $1,$2, 1084 x 380.
@@ -112,6 +126,16 @@ close_and_check() {
   diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $how"; }
 }
 
+# Checks that the run $1 ended with status 1 and said, on one line of stderr, that there is no
+# display, as the extended regex $3 goes on.
+expect_no_display() {
+  local err="$work/$1.err"
+  [ "$2" -eq 1 ] || fail "$1: exit status $2, not 1: $(cat "$err")"
+  [ "$(wc -l <"$err")" -eq 1 ] || fail "$1: stderr is not one line: $(cat "$err")"
+  grep -qxE "natural-chains: нет дисплея — $3" "$err" || fail "$1: stderr says $(cat "$err")"
+  echo "$1: $(cat "$err")"
+}
+
 # Each scenario ends by passing; an error that abandons it falls through to the end.
 pass() {
   echo "ok: $scenario"
@@ -156,6 +180,110 @@ case $scenario in
     for shot in start exercise-3 exercise-10-uncovered; do
       [ "$(identify -format '%wx%h' "$shots/$shot.png")" = 1084x380 ] || fail "$shot.png is not 1084x380"
     done
+    pass
+    ;;
+  no-display)
+    # Nothing to connect to: no DISPLAY, or one where no server listens. Qt alone would abort.
+    dead=32000
+    while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
+    env -u DISPLAY "$program" </dev/null >/dev/null 2>"$work/unset.err"
+    expect_no_display unset $? 'переменная DISPLAY не задана / no display: DISPLAY is not set'
+    DISPLAY=":$dead" "$program" </dev/null >/dev/null 2>"$work/dead.err"
+    expect_no_display dead $? "не удалось подключиться к X-серверу «:$dead» / no display: cannot connect to X server ':$dead'"
+    # On another platform the program does not ask for an X server: it runs until stopped.
+    QT_QPA_PLATFORM=offscreen env -u DISPLAY "$program" </dev/null >/dev/null 2>"$work/program.err" &
+    pid=$!
+    sleep 1
+    kill -TERM "$pid"
+    expect_exit 143 "SIGTERM on the offscreen platform"
+    ! grep -q 'no display' "$work/program.err" || fail "the offscreen platform was refused: $(cat "$work/program.err")"
+    pass
+    ;;
+  refused)
+    # The server lets in only clients that show its cookie; this one shows none.
+    before=$(state)
+    XAUTHORITY=/dev/null "$program" </dev/null >/dev/null 2>"$work/refused.err"
+    expect_no_display refused $? "X-сервер «$DISPLAY» отказал в подключении / no display: X server '$DISPLAY' refused the connection: .+"
+    diff <(echo "$before") <(state) >/dev/null || fail "the display changed"
+    pass
+    ;;
+  server-gone)
+    start_program
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs"
+    kill -TERM "$WITH_XSERVER_PID"
+    # Qt ends the program when its connection breaks: no hang, and no signal (no core dump).
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after its X server went away"
+    wait "$pid"
+    status=$?
+    pid=
+    [ "$status" -ge 1 ] && [ "$status" -lt 128 ] || fail "the program ended with $status, not an exit status of its own"
+    ! grep -qE "$sanitizer_report" "$work/program.err" || fail "a sanitizer reported"
+    echo "ended with exit status $status: $(grep -m 1 'X11' "$work/program.err")"
+    pass
+    ;;
+  two-copies-first-ends-first | two-copies-second-ends-first)
+    # A pupil starts the program twice: the mode found before the first is the one to end at.
+    before=$(state)
+    start_program
+    first=("$pid" "$window")
+    start_program
+    second=("$pid" "$window")
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) with two copies running"
+    [ "$(record | grep -o holder | wc -l)" -eq 2 ] || fail "the record does not list both copies: $(record)"
+    if [ "$scenario" = two-copies-first-ends-first ]; then ends=("${first[@]}" "${second[@]}"); else ends=("${second[@]}" "${first[@]}"); fi
+    "$close_request" "${ends[1]}" || fail "cannot send the close request"
+    pid=${ends[0]}
+    expect_exit 0 "closing one copy"
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the other copy still runs"
+    "$close_request" "${ends[3]}" || fail "cannot send the close request"
+    pid=${ends[2]}
+    expect_exit 0 "closing the other copy"
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "not back at the mode found before the first copy"; }
+    [ -z "$(record)" ] || fail "the root window still holds $(record)"
+    pass
+    ;;
+  SIGINT-anytime | SIGTERM-anytime | SIGHUP-anytime)
+    # From right after the start to a running window: the display always ends as it was, and
+    # the program dies of the signal, whether it caught it or it came before the handler.
+    signal=${scenario%-anytime}
+    program_file=$(readlink -f "$program")
+    expected=$((128 + $(kill -l "$signal")))
+    # The default build switches about 90 ms after its exec, an AddressSanitizer build later.
+    for delay in 0 0.02 0.05 0.075 0.09 0.1 0.15 0.2 0.4 mapped; do
+      before=$(state)
+      if [ "$delay" = mapped ]; then
+        start_program
+      else
+        set -m
+        "$program" </dev/null >/dev/null 2>>"$work/program.err" &
+        pid=$!
+        set +m
+        # Counted from the exec, so that the signal meets the program, not the shell forking it.
+        for _ in $(seq 5000); do [ "$(readlink "/proc/$pid/exe")" = "$program_file" ] && break; done
+        [ "$(readlink "/proc/$pid/exe")" = "$program_file" ] || fail "the program did not start"
+        [ "$delay" = 0 ] || sleep "$delay"
+      fi
+      kill -s "$signal" "$pid"
+      expect_exit "$expected" "$signal at $delay s"
+      diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $signal at $delay s"; }
+      [ -z "$(record)" ] || fail "after $signal at $delay s the root window still holds $(record)"
+      echo "$signal at $delay s: exit $expected, display as before"
+    done
+    pass
+    ;;
+  SIGKILL)
+    # A killed copy cannot restore; the next start knows from the record what to go back to.
+    before=$(state)
+    start_program
+    kill -KILL "$pid"
+    expect_exit 137 SIGKILL
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) after SIGKILL, not left at 1600x900"
+    [ -n "$(record)" ] || fail "no record of the mode to go back to after SIGKILL"
+    start_program
+    expect_window_at 258 260
+    close_and_check "$before" escape
+    [ -z "$(record)" ] || fail "the root window still holds $(record)"
     pass
     ;;
   *)

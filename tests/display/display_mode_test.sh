@@ -23,11 +23,9 @@ fail() {
   exit 1
 }
 
-# Everything RandR and the core protocol say about the screen, but the timestamps.
-state() {
-  xrandr --verbose | grep -v 'Timestamp:'
-  xdpyinfo | grep 'dimensions:'
-}
+# The shared reading of the display, for comparing before and after.
+xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
+state() { "$xserver_tools/display-state"; }
 
 expect_state() {
   diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "$2"; }

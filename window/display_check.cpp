@@ -1,0 +1,98 @@
+#include "display_check.h"
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Qt takes its own options with one dash or two.
+std::optional<std::string> OptionValue(int argc, const char* const* argv, std::string_view name) {
+    std::optional<std::string> value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.starts_with("--")) arg.remove_prefix(1);
+        if (arg.size() == name.size() + 1 && arg.front() == '-' && arg.substr(1) == name) value = argv[i + 1];
+    }
+    return value;
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// libxcb writes the refusal the server sends straight to file descriptor 2; this catches it
+// so that it can go into the one line. No other thread runs yet to write there meanwhile.
+class CapturedStderr {
+public:
+    CapturedStderr() {
+        if (pipe(pipe_) != 0) return;
+        fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0 || dup2(pipe_[1], STDERR_FILENO) < 0) Restore();
+    }
+    ~CapturedStderr() {
+        Restore();
+        for (int fd : pipe_)
+            if (fd >= 0) close(fd);
+    }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+    // Puts stderr back and returns what was written meanwhile, as one line.
+    std::string Take() {
+        Restore();
+        std::string text;
+        char buffer[512];
+        ssize_t got = 0;
+        while (pipe_[0] >= 0 && (got = read(pipe_[0], buffer, sizeof buffer)) > 0 && text.size() < 4096)
+            text.append(buffer, static_cast<std::size_t>(got));
+        std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return {};
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+}  // namespace
+
+std::optional<std::string> XDisplayForQt(int argc, const char* const* argv) {
+    std::string platform = OptionValue(argc, argv, "platform").value_or(Environment("QT_QPA_PLATFORM"));
+    // "xcb:option=value": the options do not change the platform.
+    platform = platform.substr(0, platform.find(':'));
+    if (platform.empty() && !Environment("WAYLAND_DISPLAY").empty()) return std::nullopt;
+    if (!platform.empty() && platform != "xcb") return std::nullopt;
+    return OptionValue(argc, argv, "display").value_or(Environment("DISPLAY"));
+}
+
+std::string XDisplayUnreachable(const std::string& display) {
+    if (display.empty()) return "нет дисплея — переменная DISPLAY не задана / no display: DISPLAY is not set";
+    CapturedStderr capture;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    const std::string reason = capture.Take();
+    if (!failed) return {};
+    if (!reason.empty())
+        return "нет дисплея — X-сервер «" + display + "» отказал в подключении / no display: X server '" + display +
+               "' refused the connection: " + reason;
+    return "нет дисплея — не удалось подключиться к X-серверу «" + display + "» / no display: cannot connect to X server '" +
+           display + "'";
+}

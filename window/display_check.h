@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Qt's xcb platform aborts the whole process, core dump and all, when it cannot connect to
+// its X server. The program asks first, before Qt starts, and ends with a sentence instead.
+
+// The X display that Qt is going to connect to: the value of "-display" on the command line,
+// or of DISPLAY ("" when unset). Nothing when Qt is going to use another platform: one named
+// by "-platform" or QT_QPA_PLATFORM, a list of platforms to fall back along, or Wayland,
+// which Qt may prefer when WAYLAND_DISPLAY is set and no platform is named.
+std::optional<std::string> XDisplayForQt(int argc, const char* const* argv);
+
+// Connects to the X display and hangs up at once. Empty when that worked; otherwise one line
+// for stderr, in Russian and then English, saying which display and why, with the reason the
+// server gave when it refused.
+std::string XDisplayUnreachable(const std::string& display);
