@@ -17,6 +17,7 @@
 
 #include "accessibility.h"
 #include "auto_size_label.h"
+#include "cached_group_box.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
 #include "shape_widget.h"
@@ -107,6 +108,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 
     InstallAccessibleFactory();
     BuildControls();
+    chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     Render();
     FormCreate();
 }
@@ -135,7 +137,7 @@ void TmainForm::BuildControls() {
             break;
         }
         case ControlKind::GroupBox: {
-            GB_ = Place(new QGroupBox(entry.text.toString(), parent), entry);
+            GB_ = Place(new CachedGroupBox(entry.text.toString(), parent), entry);
             GB_->setAutoFillBackground(true);
             widget = GB_;
             break;
@@ -240,9 +242,7 @@ void TmainForm::CentreOnScreen(bool switched) {
                       client.height()));
 }
 
-int TmainForm::MeasureChainText(std::string_view text) const {
-    return TextWidth(lbl_[0]->font(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
+int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }
 
 void TmainForm::Primer(int n) {
     board_.Primer(n);

@@ -9,6 +9,7 @@
 #include "display_mode.h"
 
 class AutoSizeLabel;
+class CachedTextWidth;
 class PictureWidget;
 class QGroupBox;
 class ShapeWidget;
@@ -72,10 +73,12 @@ private:
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
-    int MeasureChainText(std::string_view text) const;
+    int MeasureChainText(std::string_view text);
 
     std::unique_ptr<DisplayModeSwitch> display_;
     ChainBoard board_;
+    // Widths in the chain font, which the design fixes.
+    std::unique_ptr<CachedTextWidth> chainWidths_;
     bool activated_ = false;
 
     QGroupBox* GB_ = nullptr;

@@ -11,6 +11,7 @@ PictureWidget::PictureWidget(QWidget* parent)
 
 void PictureWidget::SetPicture(const QByteArray& svg) {
     svg_ = svg;
+    rendered_.Clear();
     if (!svg_.isEmpty()) renderer_->load(svg_);
     if (autoSize_ && !svg_.isEmpty()) resize(pictureSize());
     update();
@@ -23,7 +24,11 @@ QSize PictureWidget::pictureSize() const {
 void PictureWidget::paintEvent(QPaintEvent*) {
     if (svg_.isEmpty() || !renderer_->isValid()) return;
     QPainter painter(this);
-    renderer_->render(&painter, QRectF(QPointF(0, 0), renderer_->defaultSize()));
+    const QSize size = renderer_->defaultSize();
+    // Rendering the SVG costs far more than a blit, and every repaint of the group asks again.
+    rendered_.Paint(painter, size, 0, [this, size](QPainter& target) {
+        renderer_->render(&target, QRectF(QPointF(0, 0), size));
+    });
 }
 
 QByteArray LoadPicture(QStringView fileName) {

@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include "paint_cache.h"
+
 class QSvgRenderer;
 
 // A picture drawn from its SVG source at its own size in the top-left corner, over a
-// transparent background, so it stays crisp at any device pixel ratio.
+// transparent background, so it stays crisp at any device pixel ratio. The SVG is rendered
+// once per scale and blitted after that.
 class PictureWidget : public QWidget {
     Q_OBJECT
 
@@ -30,6 +33,7 @@ private:
     bool autoSize_ = false;
     QByteArray svg_;
     QSvgRenderer* renderer_;
+    PaintCache rendered_;
 };
 
 // The SVG source of a picture compiled into the program, by its file name in assets/.

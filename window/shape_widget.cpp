@@ -35,12 +35,15 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
         if (inside.isValid()) painter.fillRect(inside, fill_);
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(fill_);
-    // The outline covers the outermost pixels, so its centre line runs half a pixel in.
-    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(outline, ellipse / 2.0, ellipse / 2.0);
+    // An antialiased curve costs many times a blit, and each repaint of the group asks again.
+    rounded_.Paint(painter, size(), fill_.rgba64(), [this, ellipse](QPainter& target) {
+        target.setRenderHint(QPainter::Antialiasing);
+        target.setPen(QPen(Qt::black, 1));
+        target.setBrush(fill_);
+        // The outline covers the outermost pixels, so its centre line runs half a pixel in.
+        const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        target.drawRoundedRect(outline, ellipse / 2.0, ellipse / 2.0);
+    });
 }
 
 void ShapeWidget::mousePressEvent(QMouseEvent* event) {

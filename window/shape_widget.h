@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "main_form_design.h"
+#include "paint_cache.h"
 
 // A filled figure with a 1-pixel black outline over its whole rectangle. A rounded rectangle's
 // corners follow an ellipse a quarter of the shorter side across, rounded down. Reports the
@@ -36,4 +37,5 @@ protected:
 private:
     ShapeOutline outline_;
     QColor fill_ = Qt::white;
+    PaintCache rounded_;
 };

@@ -1,0 +1,217 @@
+// What the window keeps to repaint and measure quickly must never show anything stale: each
+// cached drawing equals a fresh one and is made again when what it shows changes.
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "auto_size_label.h"
+#include "cached_group_box.h"
+#include "paint_cache.h"
+#include "picture_widget.h"
+#include "shape_widget.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage Painted(QWidget& widget, qreal pixelRatio = 1) {
+    QImage image(widget.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The largest difference of any channel of any pixel; 256 for images of different sizes.
+int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// Paints through the cache into a fresh image of that scale and counts the drawings made.
+struct CacheProbe {
+    PaintCache cache;
+    int drawings = 0;
+
+    QImage Paint(QSize size, std::uint64_t key, qreal scale = 1, const QBrush* background = nullptr) {
+        QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        cache.Paint(painter, size, key, [&](QPainter& target) {
+            ++drawings;
+            target.fillRect(QRect(1, 1, 2, 2), QColor(key == 1 ? Qt::red : Qt::blue));
+        }, background);
+        return image;
+    }
+};
+
+TEST(PaintCache, DrawsAgainOnlyForANewSizeScaleOrKeyAndKeepsTheLastTwo) {
+    CacheProbe probe;
+    const QImage red = probe.Paint({4, 4}, 1);
+    EXPECT_EQ(red.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(red.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
+    EXPECT_EQ(probe.drawings, 1);
+
+    EXPECT_EQ(probe.Paint({4, 4}, 2).pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
+    EXPECT_EQ(probe.Paint({4, 4}, 2).pixelColor(2, 2), QColor(Qt::blue));
+    EXPECT_EQ(probe.drawings, 2);
+
+    probe.Paint({5, 4}, 1);
+    EXPECT_EQ(probe.drawings, 3);
+    const QImage doubled = probe.Paint({5, 4}, 1, 2);
+    EXPECT_EQ(probe.drawings, 4);
+    EXPECT_EQ(doubled.size(), QSize(10, 8));
+    EXPECT_EQ(doubled.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(doubled.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(doubled.pixelColor(6, 6).alpha(), 0);
+
+    probe.cache.Clear();
+    probe.Paint({5, 4}, 1, 2);
+    EXPECT_EQ(probe.drawings, 5);
+}
+
+TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
+    CacheProbe probe;
+    const QBrush white(Qt::white);
+    const QImage filled = probe.Paint({4, 4}, 1, 1, &white);
+    EXPECT_EQ(filled.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(filled.pixelColor(1, 1), QColor(Qt::red));
+
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(8, 8);
+    painter.rotate(180);
+    for (int k = 0; k < 2; ++k)
+        probe.cache.Paint(painter, {4, 4}, 1, [&](QPainter& target) {
+            ++probe.drawings;
+            target.fillRect(QRect(1, 1, 2, 2), Qt::red);
+        });
+    painter.end();
+    EXPECT_EQ(probe.drawings, 3);
+    EXPECT_EQ(image.pixelColor(6, 6), QColor(Qt::red));
+}
+
+// A fill or size set after a paint shows at the next one.
+TEST(ShapeWidget, ShowsEachNewFillAndSize) {
+    ShapeWidget box(ShapeOutline::RoundRect);
+    box.resize(86, 41);
+    for (const QColor& fill : {QColor(Qt::white), QColor(240, 202, 166), QColor(Qt::white)}) {
+        box.SetFill(fill);
+        EXPECT_EQ(Painted(box).pixelColor(43, 20), fill);
+    }
+    box.resize(120, 41);
+    const QImage wider = Painted(box);
+    EXPECT_EQ(wider.pixelColor(119, 20), QColor(Qt::black));
+    EXPECT_EQ(wider.pixelColor(100, 20), QColor(Qt::white));
+}
+
+// At every scale the picture is the SVG rendered at that scale over what lies below, as if
+// drawn directly, but for rounding: the direct drawing rounds each shape's edge to 8 bits.
+TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
+    const QColor below(240, 240, 240);
+    auto painted = [&](PictureWidget& picture, qreal ratio) {
+        QImage image(picture.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(below);
+        picture.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    auto rendered = [&](const QByteArray& svg, QSize size, qreal ratio) {
+        QSvgRenderer renderer(svg);
+        QImage image(size * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(below);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(0, 0), renderer.defaultSize()));
+        return image;
+    };
+    PictureWidget picture;
+    picture.SetAutoSize(true);
+    for (const char16_t* file : {u"owl.svg", u"arrow.svg"}) {
+        picture.SetPicture(LoadPicture(file));
+        for (qreal ratio : {1.0, 2.0, 1.0}) {
+            SCOPED_TRACE(ratio);
+            EXPECT_LE(MaxDifference(painted(picture, ratio), rendered(picture.picture(), picture.size(), ratio)), 2)
+                << QStringView(file).toString().toStdString();
+        }
+    }
+}
+
+// The pixels of Qt's own group box, whatever the caption, size or palette, but for rounding:
+// the frame is blended into the pixmap rather than onto the window.
+TEST(CachedGroupBox, PaintsLikeAGroupBoxThroughEveryChange) {
+    QFont arial(u"Arial"_s);
+    arial.setPixelSize(19);
+    CachedGroupBox cached(u"Пример 1"_s);
+    QGroupBox plain(u"Пример 1"_s);
+    for (QGroupBox* group : {static_cast<QGroupBox*>(&cached), &plain}) {
+        group->setFont(arial);
+        group->resize(900, 370);
+        group->setAutoFillBackground(true);
+    }
+    auto expectSame = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_LE(MaxDifference(Painted(cached), Painted(plain)), 1);
+    };
+    expectSame("design");
+    for (QGroupBox* group : {static_cast<QGroupBox*>(&cached), &plain}) group->setTitle(u"Пример 10"_s);
+    expectSame("wider caption");
+    for (QGroupBox* group : {static_cast<QGroupBox*>(&cached), &plain}) group->setTitle(u"Пример 3"_s);
+    expectSame("caption back to the narrow width");
+    for (QGroupBox* group : {static_cast<QGroupBox*>(&cached), &plain}) group->resize(600, 200);
+    expectSame("smaller");
+    for (QGroupBox* group : {static_cast<QGroupBox*>(&cached), &plain}) {
+        QPalette palette = group->palette();
+        palette.setColor(QPalette::Window, QColor(200, 220, 240));
+        group->setPalette(palette);
+    }
+    expectSame("other background");
+}
+
+TEST(CachedTextWidth, GivesTextWidthOfEachText) {
+    QFont arial(u"Arial"_s);
+    arial.setPixelSize(29);
+    CachedTextWidth measure(arial);
+    for (int round = 0; round < 2; ++round)
+        for (const char* text : {"1200 см", "- __", "4", ""})
+            EXPECT_EQ(measure(text), TextWidth(arial, QString::fromUtf8(text))) << text;
+}
+
+// A caption shown before is measured again in a font set since.
+TEST(AutoSizeLabel, FitsACaptionShownBeforeToANewFont) {
+    QFont small(u"Arial"_s);
+    small.setPixelSize(19);
+    QFont large = small;
+    large.setPixelSize(29);
+    AutoSizeLabel label;
+    label.setFont(small);
+    label.SetAutoSize(true);
+    label.SetCaption(u"1200 см"_s);
+    label.SetCaption(u"14"_s);
+    EXPECT_EQ(label.width(), TextWidth(small, u"14"_s));
+    label.setFont(large);
+    label.SetCaption(u"1200 см"_s);
+    EXPECT_EQ(label.width(), TextWidth(large, u"1200 см"_s));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFont>
+#include <QGroupBox>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include "paint_cache.h"
+
+// A group box that fills its own background and keeps it, with the frame the style draws,
+// as one opaque pixmap until either changes; the caption is drawn over it each time. The
+// style's frame is a stretched translucent image that would otherwise be blended over the
+// whole group on every repaint of anything inside it.
+class CachedGroupBox : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit CachedGroupBox(const QString& title, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Everything of the style option that the frame depends on.
+    struct Look {
+        bool captionEmpty = true;
+        QRect rect;
+        QStyle::State state;
+        QStyle::SubControls subControls;
+        QStyle::SubControls activeSubControls;
+        QStyleOptionFrame::FrameFeatures features;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QPalette palette;
+        QFont font;
+        const QStyle* style = nullptr;
+        bool operator==(const Look&) const = default;
+    };
+
+    Look look_;
+    PaintCache frame_;
+};

@@ -1,0 +1,40 @@
+#include "paint_cache.h"
+
+#include <QBrush>
+#include <QPainter>
+
+#include <utility>
+
+void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
+                       const std::function<void(QPainter&)>& draw, const QBrush* background) {
+    if (size.isEmpty()) return;
+    const QRect area(QPoint(0, 0), size);
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal scale = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || scale != toDevice.m22() || scale <= 0) {
+        if (background != nullptr) painter.fillRect(area, *background);
+        draw(painter);
+        return;
+    }
+    auto matches = [&](const Entry& entry) {
+        return !entry.image.isNull() && entry.size == size && entry.scale == scale && entry.key == key;
+    };
+    // The first entry is the one drawn last.
+    if (!matches(entries_[0])) {
+        std::swap(entries_[0], entries_[1]);
+        if (!matches(entries_[0])) {
+            Entry& entry = entries_[0];
+            // Sixteen bits a channel keep a translucent edge as exact as drawing it directly
+            // onto what lies below; an opaque area needs no more than the window has.
+            entry = {QImage((QSizeF(size) * scale).toSize().expandedTo(QSize(1, 1)),
+                            background == nullptr ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGB32),
+                     size, scale, key};
+            entry.image.setDevicePixelRatio(scale);
+            if (background == nullptr) entry.image.fill(Qt::transparent);
+            QPainter offscreen(&entry.image);
+            if (background != nullptr) offscreen.fillRect(area, *background);
+            draw(offscreen);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), entries_[0].image);
+}
