@@ -14,8 +14,10 @@ configure: deps
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
+# Every test twice: in the default build, then under AddressSanitizer and UBSan (make asan).
 test: build
 	ctest --preset default -j $(JOBS)
+	$(MAKE) asan
 
 run: build
 	./build/natural-chains
