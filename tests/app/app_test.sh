@@ -36,6 +36,9 @@ screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\
 # The record of the mode to go back to that the program keeps on the root window, if any.
 record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 
+# Variables for the program alone, not for the tools looking at the display: NAME=VALUE...
+program_env=()
+
 sanitizer_report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
 
 # Starts the program as a job of its own, so it gets SIGINT like a foreground one would,
@@ -44,7 +47,7 @@ start_program() {
   local others
   others=$(xdotool search --onlyvisible --name "$title" 2>/dev/null)
   set -m
-  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+  env "${program_env[@]}" "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
   set +m
   window=
@@ -270,6 +273,20 @@ case $scenario in
       [ -z "$(record)" ] || fail "after $signal at $delay s the root window still holds $(record)"
       echo "$signal at $delay s: exit $expected, display as before"
     done
+    pass
+    ;;
+  refused-switch)
+    # The server offers 1600x900 but refuses every change of it (REFUSE_MODE_CHANGE, preloaded,
+    # answers so); an AddressSanitizer build needs its runtime loaded first.
+    asan_runtime=$(ldd "$program" | awk '/libasan/ { print $3 }')
+    program_env=("LD_PRELOAD=${asan_runtime:+$asan_runtime:}${REFUSE_MODE_CHANGE:?the preloaded library}")
+    before=$(state)
+    start_program
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display changed, though the switch was refused"; }
+    [ -z "$(record)" ] || fail "a refused switch left a record: $(record)"
+    expect_window_at 418 350
+    pointer_at 968 82 1  # "3": the program still works
+    close_and_check "$before" escape
     pass
     ;;
   SIGKILL)
