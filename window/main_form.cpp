@@ -58,7 +58,9 @@ QByteArray PictureSource(DesignPicture picture) {
 QIcon ApplicationIcon() {
     QSvgRenderer renderer(LoadPicture(u"natural-chains.svg"));
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+    // The sizes a window manager shows; larger ones, for menus and software centres, come from
+    // the installed scalable icon. Rendering 128 and 256 as well took over twice as long.
+    for (int side : {16, 24, 32, 48, 64}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
