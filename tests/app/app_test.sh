@@ -254,6 +254,8 @@ case $scenario in
     expected=$((128 + $(kill -l "$signal")))
     # The default build switches about 90 ms after its exec, an AddressSanitizer build later.
     for delay in 0 0.02 0.05 0.075 0.09 0.1 0.15 0.2 0.4 mapped; do
+      when="$delay s after the exec"
+      [ "$delay" != mapped ] || when="once the window is mapped"
       before=$(state)
       if [ "$delay" = mapped ]; then
         start_program
@@ -268,10 +270,10 @@ case $scenario in
         [ "$delay" = 0 ] || sleep "$delay"
       fi
       kill -s "$signal" "$pid"
-      expect_exit "$expected" "$signal at $delay s"
-      diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $signal at $delay s"; }
-      [ -z "$(record)" ] || fail "after $signal at $delay s the root window still holds $(record)"
-      echo "$signal at $delay s: exit $expected, display as before"
+      expect_exit "$expected" "$signal $when"
+      diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $signal $when"; }
+      [ -z "$(record)" ] || fail "after $signal $when the root window still holds $(record)"
+      echo "$signal $when: exit $expected, display as before"
     done
     pass
     ;;
