@@ -9,6 +9,7 @@
 #endif
 #include "main_form.h"
 #include "quit_on_signal.h"
+#include "shrunk_window.h"
 
 int main(int argc, char* argv[]) {
 #if !defined(_WIN32)
@@ -34,7 +35,8 @@ int main(int argc, char* argv[]) {
     {
         TmainForm mainForm;
         QObject::connect(&mainForm, &TmainForm::Closed, &application, &QCoreApplication::quit);
-        mainForm.show();
+        // On a screen too small for it, the window is drawn smaller (shrunk_window.h).
+        const auto shrunk = ShowWhole(mainForm);
         status = QApplication::exec();
     }  // FormDestroy has put the display mode back.
     quitOnSignal.ReraiseCaught();

@@ -238,6 +238,7 @@ void TmainForm::CentreOnScreen(bool switched) {
     QRect area = screen->geometry();
     // The screen reports the new mode only later: take the size just switched to.
     if (switched) area.setSize(kFormDesign.switchedScreen / screen->devicePixelRatio());
+    screenArea_ = area;
     const QSize client = kFormDesign.clientSize;
     setGeometry(QRect(area.x() + (area.width() - client.width()) / 2,
                       area.y() + (area.height() - client.height()) / 2, client.width(),

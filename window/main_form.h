@@ -26,6 +26,9 @@ public:
     ~TmainForm() override;
 
     const ChainBoard& board() const { return board_; }
+    // The screen area the window was centred in: the mode just switched to, or the screen as it
+    // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
+    QRect screenArea() const { return screenArea_; }
 
     // Handlers bound by the design, each a forward to the board.
     void Btn_1Click();
@@ -80,6 +83,7 @@ private:
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
     bool activated_ = false;
+    QRect screenArea_;
 
     QGroupBox* GB_ = nullptr;
     AutoSizeLabel* zagol_ = nullptr;

@@ -1,0 +1,252 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "form_fixture.h"
+#include "form_state.h"
+#include "main_form_design.h"
+#include "shape_widget.h"
+#include "shrunk_window.h"
+
+// These run on the offscreen 1024 x 600 screen of screens_test_main.cpp, which has no mode to
+// switch to: the window does not fit there.
+
+namespace {
+
+struct FitCase {
+    std::string name;
+    QSize outer;
+    QSize area;
+    double factor;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class ShrinkToFitTest : public ::testing::TestWithParam<FitCase> {};
+
+// The form shown through ShowWhole on the small screen.
+class ShrunkWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<TmainForm>();
+        shrunk_ = ShowWhole(*form_);
+        ASSERT_NE(shrunk_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shrunk_.get()));
+    }
+
+    TmainForm& form() { return *form_; }
+    ShrunkWindow& shrunk() { return *shrunk_; }
+
+    // Where the middle of a control of the design is in the shrunk window's viewport.
+    QPoint MiddleOf(QStringView name) {
+        const QWidget* control = Control(*form_, name);
+        return shrunk_->FromForm(QRectF(control->mapTo(form_.get(), QPointF(0, 0)),
+                                        QSizeF(control->size())).center());
+    }
+    void PressAt(QStringView name, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = MiddleOf(name);
+        QTest::mousePress(shrunk_->viewport(), button, Qt::NoModifier, at);
+        QTest::mouseRelease(shrunk_->viewport(), button, Qt::NoModifier, at);
+    }
+
+private:
+    std::unique_ptr<TmainForm> form_;
+    std::unique_ptr<ShrunkWindow> shrunk_;  // goes first, handing the form back
+};
+
+}  // namespace
+
+TEST_P(ShrinkToFitTest, GivesTheFactorThatJustFits) {
+    const FitCase& c = GetParam();
+    const double factor = ShrinkToFit(c.outer, c.area);
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+    // Rounded to whole pixels, the shrunk window still lies within the area.
+    if (c.area.isEmpty()) return;
+    EXPECT_LE(std::lround(c.outer.width() * factor), c.area.width());
+    EXPECT_LE(std::lround(c.outer.height() * factor), c.area.height());
+}
+
+// The window's outer size is the design's 1084 x 380 client area with the frame allowance.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ShrinkToFitTest,
+    ::testing::Values(
+        FitCase{"SwitchedTo1600x900", {1100, 420}, {1600, 900}, 1.0},
+        FitCase{"ExactlyTheWindow", {1100, 420}, {1100, 420}, 1.0},
+        FitCase{"Netbook1024x600IsTooNarrow", {1100, 420}, {1024, 600}, 0.930},
+        FitCase{"PanelsLeave1280x400IsTooLow", {1100, 420}, {1280, 400}, 0.952},
+        FitCase{"Tiny800x300TheHeightDecides", {1100, 420}, {800, 300}, 0.714},
+        FitCase{"OnePixelTooNarrow", {1100, 420}, {1099, 600}, 0.999},
+        FitCase{"NoScreenToMeasure", {1100, 420}, {0, 0}, 1.0},
+        FitCase{"NoWindowToMeasure", {0, 0}, {1024, 600}, 1.0}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+
+TEST(ShowWholeTest, AWindowThatFitsIsShownAsItIs) {
+    SwitchLog log;
+    // The switch to 1600 x 900 works, so the window fits the screen it is centred in.
+    TmainForm form(std::make_unique<FakeDisplaySwitch>(log, true));
+    const std::unique_ptr<ShrunkWindow> shrunk = ShowWhole(form);
+    EXPECT_EQ(shrunk, nullptr);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_NE(form.windowHandle(), nullptr);
+}
+
+TEST_F(ShrunkWindowTest, FitsTheScreenInTheDesignsProportionAsTheSameKindOfWindow) {
+    EXPECT_DOUBLE_EQ(shrunk().factor(), 0.930);
+    EXPECT_EQ(shrunk().size(), QSize(1008, 353));
+    const QRect screen = shrunk().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shrunk().frameGeometry())) << "the window lies off the screen";
+    EXPECT_EQ(shrunk().windowTitle(), form().windowTitle());
+    EXPECT_EQ(shrunk().windowFlags(), form().windowFlags());
+    EXPECT_FALSE(shrunk().windowIcon().isNull());
+}
+
+TEST_F(ShrunkWindowTest, EveryControlOnShowLiesWithinTheWindow) {
+    ShowEveryKindOfControl(form());
+    int shown = 0;
+    for (const ControlDesign& entry : kMainFormControls) {
+        const QWidget* control = Control(form(), entry.name);
+        if (control == nullptr || !control->isVisible()) continue;
+        const QRectF rect(control->mapTo(&form(), QPointF(0, 0)), QSizeF(control->size()));
+        const QRect inWindow(shrunk().FromForm(rect.topLeft()), shrunk().FromForm(rect.bottomRight()));
+        EXPECT_TRUE(shrunk().viewport()->rect().contains(inWindow))
+            << entry.name.toString().toStdString() << " is cut off";
+        ++shown;
+    }
+    EXPECT_GT(shown, 40);
+}
+
+TEST_F(ShrunkWindowTest, DrawsTheWholeFormSmallerWithEveryOutline) {
+    ShowEveryKindOfControl(form());
+    const QImage small = shrunk().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage scaled = form().grab().toImage().convertToFormat(QImage::Format_RGB32).scaled(
+        small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb a = small.pixel(x, y), b = scaled.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(sum / (3.0 * small.width() * small.height()), 3.0);
+
+    // Each side of every shape shows its outline within a pixel of where it belongs: darker
+    // than any fill, though spread over two pixels at this size.
+    const auto dark = [&small](QPoint p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (small.rect().contains(q) && qGray(small.pixel(q)) < 170) return true;
+            }
+        return false;
+    };
+    int shapes = 0;
+    for (const QWidget* shape : form().findChildren<ShapeWidget*>()) {
+        if (!shape->isVisible() || shape->height() < 2) continue;
+        const QRectF r(shape->mapTo(&form(), QPointF(0, 0)), QSizeF(shape->size()));
+        const QPointF sides[] = {{r.left() + 0.5, r.center().y()}, {r.right() - 0.5, r.center().y()},
+                                 {r.center().x(), r.top() + 0.5}, {r.center().x(), r.bottom() - 0.5}};
+        for (const QPointF& side : sides)
+            EXPECT_TRUE(dark(shrunk().FromForm(side)))
+                << shape->objectName().toStdString() << " has no outline at " << side.x() << ","
+                << side.y();
+        ++shapes;
+    }
+    EXPECT_GT(shapes, 10);
+}
+
+namespace {
+
+struct PressCase {
+    std::string name;
+    FormHandler before;  // what the pupil did first
+    QStringView control;
+    Qt::MouseButton button;
+    std::function<bool(const ChainBoard&)> done;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+class ShrunkWindowPressTest : public ShrunkWindowTest, public ::testing::WithParamInterface<PressCase> {};
+
+PressCase ExerciseButton(const char* name, QStringView control, int exercise) {
+    return {name, &TmainForm::Btn_1Click, control, Qt::LeftButton,
+            [exercise](const ChainBoard& board) { return board.currentExercise() == exercise; }};
+}
+
+}  // namespace
+
+TEST_P(ShrunkWindowPressTest, APressAtTheShrunkPlaceReachesTheControl) {
+    const PressCase& c = GetParam();
+    (form().*c.before)();
+    ASSERT_FALSE(c.done(form().board())) << "done before the press";
+    PressAt(c.control, c.button);
+    EXPECT_TRUE(c.done(form().board()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ShrunkWindowPressTest,
+    ::testing::Values(
+        // From exercise 1 each button but the first loads its exercise.
+        ExerciseButton("Button2", u"Btn_2", 2), ExerciseButton("Button3", u"Btn_3", 3),
+        ExerciseButton("Button4", u"Button1", 4), ExerciseButton("Button5", u"Button2", 5),
+        ExerciseButton("Button6", u"Button3", 6), ExerciseButton("Button7", u"Button4", 7),
+        ExerciseButton("Button8", u"Button5", 8), ExerciseButton("Button9", u"Button6", 9),
+        ExerciseButton("Button10", u"Button7", 10),
+        PressCase{"Button1", &TmainForm::Btn_2Click, u"Btn_1", Qt::LeftButton,
+                  [](const ChainBoard& board) { return board.currentExercise() == 1; }},
+        PressCase{"ValueBox", &TmainForm::Btn_2Click, u"img_1", Qt::LeftButton,
+                  [](const ChainBoard& board) { return board.valueShown(1); }},
+        PressCase{"ValueBoxRightButton", &TmainForm::Btn_2Click, u"img_4", Qt::RightButton,
+                  [](const ChainBoard& board) { return board.valueShown(4); }},
+        PressCase{"RevealSquare", &TmainForm::Btn_2Click, u"pup_3", Qt::LeftButton,
+                  [](const ChainBoard& board) { return board.answerBoxShown(3); }},
+        PressCase{"Check", &TmainForm::Btn_2Click, u"SpeedButton1", Qt::LeftButton,
+                  [](const ChainBoard& board) { return !board.message().text.empty(); }}),
+    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+
+namespace {
+
+struct CloseCase {
+    std::string name;
+    std::function<void(ShrunkWindowTest&, ShrunkWindow&)> close;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ShrunkWindowCloseTest : public ShrunkWindowTest, public ::testing::WithParamInterface<CloseCase> {
+public:
+    using ShrunkWindowTest::PressAt;
+};
+
+}  // namespace
+
+TEST_P(ShrunkWindowCloseTest, ClosesTheForm) {
+    QSignalSpy closed(&form(), &TmainForm::Closed);
+    shrunk().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shrunk()));
+    GetParam().close(*this, shrunk());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ShrunkWindowCloseTest,
+    ::testing::Values(
+        CloseCase{"Escape", [](ShrunkWindowTest&, ShrunkWindow& window) {
+                      QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+                  }},
+        // At the start the keyboard is on "выход", as in the window of its own.
+        CloseCase{"EnterAtTheStart", [](ShrunkWindowTest&, ShrunkWindow& window) {
+                      QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+                  }},
+        CloseCase{"CloseButton", [](ShrunkWindowTest& test, ShrunkWindow&) {
+                      static_cast<ShrunkWindowCloseTest&>(test).PressAt(u"Btn_close");
+                  }},
+        CloseCase{"WindowSystem", [](ShrunkWindowTest&, ShrunkWindow& window) { window.close(); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });

@@ -1,0 +1,114 @@
+#include "shrunk_window.h"
+
+#include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_form.h"
+
+namespace {
+
+// The form in the scene. Drawn through a transform under 1, Qt clips each control to its
+// rectangle rounded down to whole pixels and so drops the outlines along its right and bottom
+// edges. This proxy draws the form at a whole ratio, at least twice the density it is shown
+// at, where every edge falls on whole pixels, and averages that down onto the pixels the form
+// covers on the screen.
+class ShrunkForm : public QGraphicsProxyWidget {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        QWidget* form = widget();
+        if (form == nullptr) return;
+        const qreal screenRatio = painter->device()->devicePixelRatio();
+        const qreal drawnRatio = 2 * std::ceil(screenRatio * painter->transform().m11());
+        QImage drawn(form->size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(drawnRatio);
+        drawn.fill(Qt::transparent);
+        form->render(&drawn);
+        const QRectF target = painter->transform().mapRect(QRectF(rect()));
+        QImage shown = drawn.scaled((target.size() * screenRatio).toSize(), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
+        shown.setDevicePixelRatio(screenRatio);
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(target.topLeft(), shown);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+double ShrinkToFit(QSize outer, QSize area) {
+    if (outer.isEmpty() || area.isEmpty()) return 1.0;
+    const double exact = std::min(double(area.width()) / outer.width(),
+                                  double(area.height()) / outer.height());
+    if (exact >= 1.0) return 1.0;
+    // Down to a thousandth: a window of a few thousand pixels then loses at most a few.
+    return std::floor(exact * 1000.0) / 1000.0;
+}
+
+ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
+    : form_(form), factor_(factor) {
+    setWindowTitle(form.windowTitle());
+    setWindowIcon(form.windowIcon());
+    setWindowFlags(form.windowFlags());
+
+    auto* scene = new QGraphicsScene(this);
+    proxy_ = new ShrunkForm;
+    proxy_->setWidget(&form);
+    scene->addItem(proxy_);
+    proxy_->setPos(0, 0);
+    setScene(scene);
+    setSceneRect(QRectF(QPointF(0, 0), form.size()));
+    setTransform(QTransform::fromScale(factor, factor));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                   QPainter::SmoothPixmapTransform);
+    setBackgroundBrush(form.palette().window());
+    // Rounded down: what falls off is the form's empty right and bottom margin, never a control.
+    setFixedSize(int(std::floor(form.width() * factor)), int(std::floor(form.height() * factor)));
+
+    const QRect area = form.screenArea();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    // Keys go to the form's focused control from the start, as in the window of its own.
+    proxy_->setFocus();
+    form.show();
+}
+
+ShrunkWindow::~ShrunkWindow() {
+    // Give the form back to its owner; hidden, so it does not come up as a window of its own.
+    form_.hide();
+    proxy_->setWidget(nullptr);
+}
+
+QPoint ShrunkWindow::FromForm(QPointF point) const { return mapFromScene(proxy_->mapToScene(point)); }
+
+void ShrunkWindow::closeEvent(QCloseEvent* event) {
+    form_.close();
+    event->accept();
+}
+
+std::unique_ptr<ShrunkWindow> ShowWhole(TmainForm& form) {
+    QSize panels;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        panels = screen->geometry().size() - screen->availableGeometry().size();
+    // The screen reports a switched mode only later; its panels stay as they are.
+    const double factor =
+        ShrinkToFit(form.size() + kFrameAllowance, form.screenArea().size() - panels);
+    if (factor >= 1.0) {
+        form.show();
+        return nullptr;
+    }
+    auto shrunk = std::make_unique<ShrunkWindow>(form, factor);
+    shrunk->show();
+    return shrunk;
+}
