@@ -1,7 +1,7 @@
 # The commands a newcomer needs. Everything else is plain CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run package asan clean
+.PHONY: all deps configure build test run package asan bench clean
 
 all: build
 
@@ -31,5 +31,11 @@ asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Benchmarks against their budgets, in a Release build of their own (build-bench/).
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	bench/run-bench build-bench
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-bench

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Start-up time and memory of the program against a plain Qt Widgets window, on a real X
+# server. Run it inside tests/xserver/with-xserver (make bench does):
+#
+#   startup.sh BUILD_DIR [RUNS] [SUMMARY_FILE]
+#
+# Each run starts BUILD_DIR/natural-chains and BUILD_DIR/bench/minimal_window once each, in
+# turns that alternate which goes first, through BUILD_DIR/bench/startup_probe: the time from
+# just before the exec to the first top-level window being mapped (MapNotify on the root
+# window) and to the first drawing into it (the server's DAMAGE report), both read with a
+# monotonic clock at ms resolution and better; then RSS and PSS from /proc/PID/smaps_rollup
+# one second after that drawing. A first run of each warms the caches and is not counted.
+# Prints every run, then the median and spread (min-max) of each figure and the ratio of the
+# program's median to the minimal window's. SUMMARY_FILE, when given, gets the ratios as
+# "name value" lines.
+set -euo pipefail
+
+build=${1:?build directory}
+runs=${2:-15}
+summary=${3:-}
+program=$build/natural-chains
+minimal=$build/bench/minimal_window
+probe=$build/bench/startup_probe
+for binary in "$program" "$minimal" "$probe"; do
+  [ -x "$binary" ] || { echo "startup.sh: $binary is missing (cmake --build --preset bench)" >&2; exit 2; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "startup.sh: no DISPLAY; run it inside tests/xserver/with-xserver" >&2; exit 2; }
+# Qt asks for it and complains on stderr without it.
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-startup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+measure() {  # measure NAME BINARY: appends "map paint rss pss" to $work/NAME
+  local line
+  line=$("$probe" --settle-ms 1000 -- "$2") || { echo "startup.sh: $2 did not start" >&2; exit 1; }
+  echo "$line" >>"$work/$1"
+}
+
+printf '%-4s %-16s %9s %9s %9s %9s\n' run window map_ms paint_ms rss_kb pss_kb
+for run in $(seq 0 "$runs"); do
+  order=(program minimal)
+  [ $((run % 2)) -eq 1 ] && order=(minimal program)
+  for name in "${order[@]}"; do
+    binary=$program
+    [ "$name" = minimal ] && binary=$minimal
+    if [ "$run" -eq 0 ]; then
+      "$probe" --settle-ms 0 -- "$binary" >/dev/null
+      continue
+    fi
+    measure "$name" "$binary"
+    printf '%-4s %-16s %9s %9s %9s %9s\n' "$run" "$name" $(tail -n 1 "$work/$name")
+  done
+done
+
+# median and min-max of column $2 of file $1
+stats() {
+  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%s %s %s\n", m, v[1], v[NR] }'
+}
+
+echo
+printf '%-10s %-24s %-24s %s\n' figure 'natural-chains median (min-max)' 'minimal median (min-max)' ratio
+[ -z "$summary" ] || : >"$summary"
+column=1
+for figure in map_ms paint_ms rss_kb pss_kb; do
+  read -r pm plo phi < <(stats "$work/program" "$column")
+  read -r mm mlo mhi < <(stats "$work/minimal" "$column")
+  ratio=$(awk -v a="$pm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-10s %-24s %-24s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$ratio"
+  [ -z "$summary" ] || echo "$figure $pm $mm $ratio" >>"$summary"
+  column=$((column + 1))
+done
