@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     }
 #endif
     QApplication application(argc, argv);
-    // The menu entry's file name and its StartupWMClass (data/): the desktop matches the window
+    // The menu entry's file name and its StartupWMClass (app/): the desktop matches the window
     // to the entry by them and groups it there in the taskbar.
     QGuiApplication::setDesktopFileName(QStringLiteral(NATURAL_CHAINS_APP_ID));
     QCoreApplication::setApplicationName(QStringLiteral("natural-chains"));
