@@ -75,8 +75,8 @@ using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, XFreer<XRRFreeCrtcInfo>>;
 
 // --- Connection, errors, grab ---------------------------------------------------------------
 
-// Xlib reports errors through process-wide handlers that end the process by default (this unit
-// runs on one thread, the toolkit's). While our connection is open, its protocol errors are recorded instead, and a server that goes away
+// Xlib reports errors through process-wide handlers that end the process by default (one
+// switch or restore runs at a time, the switch on a thread of its own). While our connection is open, its protocol errors are recorded instead, and a server that goes away
 // leaves a dead connection rather than taking the program with it. Errors of any other
 // connection go to the handlers that were there before.
 Display* ourDisplay = nullptr;

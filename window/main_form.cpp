@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "accessibility.h"
@@ -97,6 +98,14 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     : QWidget(parent),
       display_(display ? std::move(display) : MakeDisplayModeSwitch(BackendForPlatform())),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
+    // The switch waits on the X server for milliseconds and touches nothing of Qt's (its
+    // Xlib connection is its own, and libX11 1.8 turns on its thread support as it loads):
+    // let it run while the controls are built, and join it before the window is placed.
+    const QSize mode = kFormDesign.switchedScreen;
+    switching_ = std::thread([this, mode] {
+        switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
+                                             static_cast<std::uint16_t>(mode.height()));
+    });
     setWindowTitle(kFormDesign.caption.toString());
     setWindowIcon(ApplicationIcon());
     // A tool window with the close box only, above every other window.
@@ -116,6 +125,10 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 }
 
 TmainForm::~TmainForm() { FormDestroy(); }
+
+TmainForm::Switching::~Switching() {
+    if (joinable()) join();
+}
 
 void TmainForm::BuildControls() {
     std::vector<std::pair<int, QWidget*>> tabStops;
@@ -210,10 +223,8 @@ void TmainForm::FormCreate() {
     setFixedSize(kFormDesign.clientSize);
     // Each arrow gets its own copy of the template and takes its size.
     for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
-    const QSize mode = kFormDesign.switchedScreen;
-    const bool switched = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
-                                                   static_cast<std::uint16_t>(mode.height()));
-    CentreOnScreen(switched);
+    switching_.join();
+    CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 
 #include "chain_board.h"
 #include "display_mode.h"
@@ -79,6 +80,14 @@ private:
     int MeasureChainText(std::string_view text);
 
     std::unique_ptr<DisplayModeSwitch> display_;
+    // The display switch, under way from the constructor until FormCreate joins it; declared
+    // after display_, so a constructor that throws waits for it before the restore.
+    struct Switching : std::thread {
+        using std::thread::operator=;
+        ~Switching();
+    };
+    bool switched_ = false;
+    Switching switching_;
     ChainBoard board_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
