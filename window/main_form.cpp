@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -56,19 +57,26 @@ QByteArray PictureSource(DesignPicture picture) {
     return {};
 }
 
-QIcon ApplicationIcon() {
+// Rendered into images, which need no GUI thread; made into pixmaps on the GUI thread.
+std::vector<QImage> ApplicationIconImages() {
     QSvgRenderer renderer(LoadPicture(u"natural-chains.svg"));
-    QIcon icon;
+    std::vector<QImage> images;
     // The sizes a window manager shows; larger ones, for menus and software centres, come from
     // the installed scalable icon. Rendering 128 and 256 as well took over twice as long.
     for (int side : {16, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
-        icon.addPixmap(pixmap);
+        images.push_back(std::move(image));
     }
+    return images;
+}
+
+QIcon ApplicationIcon(const std::vector<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 
@@ -106,8 +114,10 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
         switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                              static_cast<std::uint16_t>(mode.height()));
     });
+    // The icon's rendering, too, overlaps with building the controls.
+    std::vector<QImage> iconImages;
+    std::jthread iconRendering([&iconImages] { iconImages = ApplicationIconImages(); });
     setWindowTitle(kFormDesign.caption.toString());
-    setWindowIcon(ApplicationIcon());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -119,6 +129,8 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 
     InstallAccessibleFactory();
     BuildControls();
+    iconRendering.join();
+    setWindowIcon(ApplicationIcon(iconImages));
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     Render();
     FormCreate();
