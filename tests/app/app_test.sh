@@ -11,21 +11,8 @@ program=${2:?program}
 close_request=${3:?close_request}
 shots=${4:?screenshot directory}
 title='Действия с натуральными числами'
-work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-app.XXXXXX")
-pid=
-cleanup() {
-  # Not in a child forked to start the program that a signal met before its exec.
-  [ "$BASHPID" = "$$" ] || return
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/program.err" ] && { echo "--- program's stderr"; cat "$work/program.err"; } >&2
-  exit 1
-}
+# shellcheck source=../xserver/program-fixture
+. "$(dirname "$0")/../xserver/program-fixture" app
 
 # The shared reading of the display, for comparing before and after.
 xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)

@@ -10,18 +10,8 @@ program=${1:?program}
 shots=${2:?screenshot directory}
 here=$(cd "$(dirname "$0")" && pwd)
 title='Действия с натуральными числами'
-work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-small.XXXXXX")
-pid=
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/program.err" ] && { echo "--- program's stderr"; cat "$work/program.err"; } >&2
-  exit 1
-}
+# shellcheck source=../xserver/program-fixture
+. "$here/../xserver/program-fixture" small
 state() { "$here/../xserver/display-state"; }
 screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 
