@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <thread>
@@ -132,7 +133,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     iconRendering.join();
     setWindowIcon(ApplicationIcon(iconImages));
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
-    Render();
     FormCreate();
 }
 
@@ -164,7 +164,8 @@ void TmainForm::BuildControls() {
             break;
         }
         case ControlKind::GroupBox: {
-            GB_ = Place(new CachedGroupBox(entry.text.toString(), parent), entry);
+            // Its caption is measured, so it comes with the first layout (LayOut).
+            GB_ = Place(new CachedGroupBox(QString(), parent), entry);
             GB_->setAutoFillBackground(true);
             widget = GB_;
             break;
@@ -173,7 +174,7 @@ void TmainForm::BuildControls() {
             auto* label = Place(new AutoSizeLabel(parent), entry);
             label->setAlignment(entry.alignment);
             label->setWordWrap(entry.has(design::kWordWrap) && !entry.has(design::kAutoSize));
-            label->SetAutoSize(entry.has(design::kAutoSize));
+            // Auto-sizing, which measures, starts with the first layout (LayOut).
             label->SetCaption(entry.text.toString());
             widget = label;
             break;
@@ -275,7 +276,18 @@ void TmainForm::Primer(int n) {
     Render();
 }
 
+void TmainForm::LayOut() {
+    if (!laidOut_) Render();
+}
+
 void TmainForm::Render() {
+    if (!laidOut_) {
+        laidOut_ = true;
+        for (const ControlDesign& entry : kMainFormControls) {
+            if (entry.kind == ControlKind::Label && entry.has(design::kAutoSize))
+                Find<AutoSizeLabel>(this, entry.name.toString())->SetAutoSize(true);
+        }
+    }
     const ChainGeometry& geometry = board_.geometry();
     for (int i = 1; i <= kValueSlots; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);
@@ -316,6 +328,11 @@ bool TmainForm::event(QEvent* event) {
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        // Laid out as it comes on screen, before Qt paints it.
+        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) FormActivate();
+        return false;
+    }
     // Every key reaches the window before the focused control.
     if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->key()))
         return true;
@@ -324,8 +341,14 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TmainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Without a window manager the window may never be activated: being shown is enough.
-    FormActivate();
+    // Without a window manager the window may never be activated: coming on screen is enough.
+    // That is its first exposure, after it is mapped and before its first paint, so measuring
+    // (and bringing up the fonts) waits until the window is up. Drawn inside another view
+    // (shrunk_window.h) it never comes on screen itself, and it is laid out now.
+    if (QWindow* window = windowHandle(); window && !testAttribute(Qt::WA_DontShowOnScreen))
+        window->installEventFilter(this);
+    else
+        FormActivate();
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {

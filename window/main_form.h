@@ -30,6 +30,10 @@ public:
     // The screen area the window was centred in: the mode just switched to, or the screen as it
     // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
     QRect screenArea() const { return screenArea_; }
+    // Measures what the design sizes by its text and shows the board. The window does it when
+    // it first comes on screen (or earlier, when the board changes first); until then the
+    // auto-sized labels keep their designed width and the group has no caption.
+    void LayOut();
 
     // Handlers bound by the design, each a forward to the board.
     void Btn_1Click();
@@ -92,6 +96,7 @@ private:
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
     bool activated_ = false;
+    bool laidOut_ = false;
     QRect screenArea_;
 
     QGroupBox* GB_ = nullptr;

@@ -45,9 +45,12 @@ bool IsKind(const QWidget* widget, ControlKind kind) {
     return false;
 }
 
-// The window as created, before it is shown and loads exercise 1: it shows the design.
+// The window as created and laid out, before it is shown and loads exercise 1: it shows the
+// design.
 class DesignTableTest : public ::testing::TestWithParam<ControlDesign> {
 protected:
+    DesignTableTest() { form_.LayOut(); }
+
     TmainForm form_;
 };
 

@@ -1,9 +1,12 @@
 #include <QApplication>
+#include <QGroupBox>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "auto_size_label.h"
 #include "form_fixture.h"
+#include "main_form_design.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +59,47 @@ TEST(FormLifecycle, ActivatingAgainKeepsWhatWasUncovered) {
     EXPECT_EQ(form.board().currentExercise(), 1);
     EXPECT_TRUE(form.board().valueShown(3));
     EXPECT_TRUE(Control(form, u"lbl_3")->isVisible());
+}
+
+// Measuring brings up the fonts, which a window need not wait for: the form measures nothing
+// until it is on screen, and then before its first paint, which shows exercise 1 laid out.
+TEST(FormLifecycle, MeasuresOnlyOnScreenAndPaintsExercise1First) {
+    TmainForm form;
+    auto* caption = Control<AutoSizeLabel>(form, u"Label16");
+    const QRect designed = FindDesign(u"Label16")->geometry;
+    const int measured = TextWidth(caption->font(), caption->text());
+    ASSERT_NE(measured, designed.width()) << "the caption must tell measured from designed";
+    auto* group = Control<QGroupBox>(form, u"GB");
+    EXPECT_EQ(caption->width(), designed.width());
+    EXPECT_EQ(group->title(), QString());
+    EXPECT_EQ(form.board().currentExercise(), 0);
+
+    struct AtFirstPaint : QObject {
+        const TmainForm* form = nullptr;
+        const QWidget* caption = nullptr;
+        int paints = 0;
+        int exercise = -1;
+        int captionWidth = 0;
+        QString title;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && paints++ == 0) {
+                exercise = form->board().currentExercise();
+                captionWidth = caption->width();
+                title = static_cast<QGroupBox*>(watched)->title();
+            }
+            return false;
+        }
+    } atFirstPaint;
+    atFirstPaint.form = &form;
+    atFirstPaint.caption = caption;
+    group->installEventFilter(&atFirstPaint);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(atFirstPaint.paints > 0);
+    EXPECT_EQ(atFirstPaint.exercise, 1);
+    EXPECT_EQ(atFirstPaint.captionWidth, measured);
+    EXPECT_EQ(atFirstPaint.title, u"Пример 1"_s);
 }
 
 TEST(FormLifecycle, CloseButtonAndCloseBoxBothReportClosed) {

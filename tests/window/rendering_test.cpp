@@ -160,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         return "Exercise" + std::to_string(info.param.exercise);
     });
 
-// Before the window is shown it holds the design's placeholders.
+// Laid out before it is shown, the window holds the design's placeholders.
 TEST(Rendering, CreatedWindowShowsThePlaceholders) {
     TmainForm form;
+    form.LayOut();
     EXPECT_EQ(form.board().currentExercise(), 0);
     ExpectShowsBoard(form);
 }
