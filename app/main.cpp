@@ -6,6 +6,7 @@
 
 #if !defined(_WIN32)
 #include "display_check.h"
+#include "fontconfig_warm_up.h"
 #endif
 #include "main_form.h"
 #include "quit_on_signal.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[]) {
 #if !defined(_WIN32)
+    const FontconfigWarmUp fontconfig;
     // Qt aborts with a core dump when its X server is missing or refuses it: say so instead.
     if (const auto display = XDisplayForQt(argc, argv)) {
         if (const std::string problem = XDisplayUnreachable(*display); !problem.empty()) {
