@@ -6,7 +6,6 @@
 
 #if !defined(_WIN32)
 #include "display_check.h"
-#include "fontconfig_warm_up.h"
 #endif
 #include "main_form.h"
 #include "quit_on_signal.h"
@@ -14,7 +13,6 @@
 
 int main(int argc, char* argv[]) {
 #if !defined(_WIN32)
-    const FontconfigWarmUp fontconfig;
     // Qt aborts with a core dump when its X server is missing or refuses it: say so instead.
     if (const auto display = XDisplayForQt(argc, argv)) {
         if (const std::string problem = XDisplayUnreachable(*display); !problem.empty()) {
