@@ -17,24 +17,31 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         return;
     }
     auto matches = [&](const Entry& entry) {
-        return !entry.image.isNull() && entry.size == size && entry.scale == scale && entry.key == key;
+        return entry.shown && entry.size == size && entry.scale == scale && entry.key == key;
     };
-    // The first entry is the one drawn last.
+    // The first entry is the one shown last.
     if (!matches(entries_[0])) {
         std::swap(entries_[0], entries_[1]);
         if (!matches(entries_[0])) {
-            Entry& entry = entries_[0];
-            // Sixteen bits a channel keep a translucent edge as exact as drawing it directly
-            // onto what lies below; an opaque area needs no more than the window has.
-            entry = {QImage((QSizeF(size) * scale).toSize().expandedTo(QSize(1, 1)),
-                            background == nullptr ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGB32),
-                     size, scale, key};
-            entry.image.setDevicePixelRatio(scale);
-            if (background == nullptr) entry.image.fill(Qt::transparent);
-            QPainter offscreen(&entry.image);
-            if (background != nullptr) offscreen.fillRect(area, *background);
-            draw(offscreen);
+            // A look shown once may never be shown again (the window's first paint is one):
+            // it is drawn straight, and kept only when it comes back.
+            entries_[0] = {QImage(), size, scale, key, true};
+            if (background != nullptr) painter.fillRect(area, *background);
+            draw(painter);
+            return;
         }
     }
-    painter.drawImage(QPointF(0, 0), entries_[0].image);
+    Entry& entry = entries_[0];
+    if (entry.image.isNull()) {
+        // Sixteen bits a channel keep a translucent edge as exact as drawing it directly
+        // onto what lies below; an opaque area needs no more than the window has.
+        entry.image = QImage((QSizeF(size) * scale).toSize().expandedTo(QSize(1, 1)),
+                             background == nullptr ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGB32);
+        entry.image.setDevicePixelRatio(scale);
+        if (background == nullptr) entry.image.fill(Qt::transparent);
+        QPainter offscreen(&entry.image);
+        if (background != nullptr) offscreen.fillRect(area, *background);
+        draw(offscreen);
+    }
+    painter.drawImage(QPointF(0, 0), entry.image);
 }

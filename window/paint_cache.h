@@ -10,17 +10,19 @@ class QBrush;
 class QPainter;
 
 // A widget's own drawing kept as pixmaps for the size and scale they were made at, so a
-// repaint is a blit. Holds the two looks last drawn, told apart by a key of the owner's
-// (a box that goes back and forth between two fills draws each once); the owner clears it
-// when anything else it draws changes.
+// repaint is a blit. Holds the two looks last shown, told apart by a key of the owner's
+// (a box that goes back and forth between two fills draws each twice, then blits); the owner
+// clears it when anything else it draws changes. A look is drawn straight the first time
+// and kept from its second showing: the window's first paint makes no pixmaps.
 class PaintCache {
 public:
     void Clear() { entries_ = {}; }
 
     // Paints an area of size (logical pixels) at the painter's origin: from the pixmap made
-    // for this size, scale and key, else after drawing it again with draw. With a background
-    // the area is filled with it first and the pixmap is opaque; without one it is
-    // transparent. A painter that rotates or scales unevenly gets draw itself.
+    // for this size, scale and key, else by drawing it with draw, into a new pixmap when the
+    // look was shown just before. With a background the area is filled with it first and the
+    // pixmap is opaque; without one it is transparent. A painter that rotates or scales
+    // unevenly gets draw itself.
     void Paint(QPainter& painter, QSize size, std::uint64_t key,
                const std::function<void(QPainter&)>& draw, const QBrush* background = nullptr);
 
@@ -30,6 +32,7 @@ private:
         QSize size;
         qreal scale = 0;
         std::uint64_t key = 0;
+        bool shown = false;
     };
     std::array<Entry, 2> entries_;
 };

@@ -62,23 +62,36 @@ struct CacheProbe {
     }
 };
 
-TEST(PaintCache, DrawsAgainOnlyForANewSizeScaleOrKeyAndKeepsTheLastTwo) {
+// A look is drawn straight when first shown, into a kept pixmap when shown again, and
+// blitted from then on; the two looks shown last are kept.
+TEST(PaintCache, KeepsALookFromItsSecondShowingAndKeepsTheLastTwo) {
     CacheProbe probe;
     const QImage red = probe.Paint({4, 4}, 1);
     EXPECT_EQ(red.pixelColor(1, 1), QColor(Qt::red));
     EXPECT_EQ(red.pixelColor(0, 0).alpha(), 0);
-    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
     EXPECT_EQ(probe.drawings, 1);
+    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
+    EXPECT_EQ(probe.drawings, 2);
+    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
+    EXPECT_EQ(probe.drawings, 2);
 
+    // Two looks in turn: each is kept from its second showing.
     EXPECT_EQ(probe.Paint({4, 4}, 2).pixelColor(1, 1), QColor(Qt::blue));
     EXPECT_EQ(probe.Paint({4, 4}, 1), red);
     EXPECT_EQ(probe.Paint({4, 4}, 2).pixelColor(2, 2), QColor(Qt::blue));
-    EXPECT_EQ(probe.drawings, 2);
-
-    probe.Paint({5, 4}, 1);
-    EXPECT_EQ(probe.drawings, 3);
-    const QImage doubled = probe.Paint({5, 4}, 1, 2);
     EXPECT_EQ(probe.drawings, 4);
+    EXPECT_EQ(probe.Paint({4, 4}, 1), red);
+    EXPECT_EQ(probe.Paint({4, 4}, 2).pixelColor(2, 2), QColor(Qt::blue));
+    EXPECT_EQ(probe.drawings, 4);
+
+    // A new size or scale is a new look, the same when drawn straight and from the pixmap.
+    probe.Paint({5, 4}, 1);
+    EXPECT_EQ(probe.drawings, 5);
+    const QImage doubled = probe.Paint({5, 4}, 1, 2);
+    EXPECT_EQ(probe.drawings, 6);
+    EXPECT_EQ(probe.Paint({5, 4}, 1, 2), doubled);
+    EXPECT_EQ(probe.Paint({5, 4}, 1, 2), doubled);
+    EXPECT_EQ(probe.drawings, 7);
     EXPECT_EQ(doubled.size(), QSize(10, 8));
     EXPECT_EQ(doubled.pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(doubled.pixelColor(5, 5), QColor(Qt::red));
@@ -86,7 +99,8 @@ TEST(PaintCache, DrawsAgainOnlyForANewSizeScaleOrKeyAndKeepsTheLastTwo) {
 
     probe.cache.Clear();
     probe.Paint({5, 4}, 1, 2);
-    EXPECT_EQ(probe.drawings, 5);
+    probe.Paint({5, 4}, 1, 2);
+    EXPECT_EQ(probe.drawings, 9);
 }
 
 TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
@@ -95,6 +109,7 @@ TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
     const QImage filled = probe.Paint({4, 4}, 1, 1, &white);
     EXPECT_EQ(filled.pixelColor(0, 0), QColor(Qt::white));
     EXPECT_EQ(filled.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(probe.Paint({4, 4}, 1, 1, &white), filled);  // now from the kept pixmap
 
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -107,7 +122,7 @@ TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
             target.fillRect(QRect(1, 1, 2, 2), Qt::red);
         });
     painter.end();
-    EXPECT_EQ(probe.drawings, 3);
+    EXPECT_EQ(probe.drawings, 4);
     EXPECT_EQ(image.pixelColor(6, 6), QColor(Qt::red));
 }
 
@@ -171,6 +186,8 @@ TEST(CachedGroupBox, PaintsLikeAGroupBoxThroughEveryChange) {
     }
     auto expectSame = [&](const char* step) {
         SCOPED_TRACE(step);
+        // Drawn straight, then from the kept pixmap.
+        EXPECT_LE(MaxDifference(Painted(cached), Painted(plain)), 1);
         EXPECT_LE(MaxDifference(Painted(cached), Painted(plain)), 1);
     };
     expectSame("design");
