@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
@@ -53,6 +54,15 @@ T* Control(const QWidget& form, QStringView name) {
     T* control = form.findChild<T*>(name.toString());
     EXPECT_NE(control, nullptr) << "no control " << name.toString().toStdString();
     return control;
+}
+
+// What widget draws, children included, over a transparent image at that pixel ratio.
+inline QImage Painted(QWidget& widget, qreal pixelRatio = 1) {
+    QImage image(widget.size() * pixelRatio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 // Presses through the window at the middle of control, so the press lands on whatever

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "auto_size_label.h"
+#include "form_fixture.h"
 #include "cached_group_box.h"
 #include "paint_cache.h"
 #include "picture_widget.h"
@@ -20,14 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QImage Painted(QWidget& widget, qreal pixelRatio = 1) {
-    QImage image(widget.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // The largest difference of any channel of any pixel; 256 for images of different sizes.
 int MaxDifference(const QImage& a, const QImage& b) {

@@ -12,14 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage Painted(QWidget& widget, qreal pixelRatio = 1) {
-    QImage image(widget.size() * pixelRatio, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 TEST(ShapeWidget, CornerEllipseIsAQuarterOfTheShorterSide) {
     const std::tuple<ShapeOutline, QSize, int> cases[] = {
         {ShapeOutline::RoundRect, {86, 41}, 10},  {ShapeOutline::RoundRect, {30, 30}, 7},
