@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -48,19 +47,21 @@ QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
-QByteArray PictureSource(DesignPicture picture) {
+Picture PictureSource(DesignPicture picture) {
     switch (picture) {
     case DesignPicture::None: return {};
-    case DesignPicture::Marker: return LoadPicture(u"marker.svg");
-    case DesignPicture::Arrow: return LoadPicture(u"arrow.svg");
-    case DesignPicture::Owl: return LoadPicture(u"owl.svg");
+    case DesignPicture::Marker: return Picture::Load(u"marker");
+    case DesignPicture::Arrow: return Picture::Load(u"arrow");
+    case DesignPicture::Owl: return Picture::Load(u"owl");
     }
     return {};
 }
 
-// Rendered into images, which need no GUI thread; made into pixmaps on the GUI thread.
+#if !defined(_WIN32)
+// Rendered into images, which need no GUI thread; made into pixmaps on the GUI thread. (On
+// Windows the window takes the executable's own icon.)
 std::vector<QImage> ApplicationIconImages() {
-    QSvgRenderer renderer(LoadPicture(u"natural-chains.svg"));
+    const Picture icon = Picture::Load(u"natural-chains");
     std::vector<QImage> images;
     // The sizes a window manager shows; larger ones, for menus and software centres, come from
     // the installed scalable icon. Rendering 128 and 256 as well took over twice as long.
@@ -68,7 +69,7 @@ std::vector<QImage> ApplicationIconImages() {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        renderer.render(&painter);
+        icon.Render(painter, QRectF(0, 0, side, side));
         painter.end();
         images.push_back(std::move(image));
     }
@@ -80,6 +81,7 @@ QIcon ApplicationIcon(const std::vector<QImage>& images) {
     for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
+#endif
 
 template <typename T>
 T* Find(QWidget* root, const QString& name) {
@@ -115,9 +117,11 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
         switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                              static_cast<std::uint16_t>(mode.height()));
     });
+#if !defined(_WIN32)
     // The icon's rendering, too, overlaps with building the controls.
     std::vector<QImage> iconImages;
     std::jthread iconRendering([&iconImages] { iconImages = ApplicationIconImages(); });
+#endif
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -130,8 +134,10 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 
     InstallAccessibleFactory();
     BuildControls();
+#if !defined(_WIN32)
     iconRendering.join();
     setWindowIcon(ApplicationIcon(iconImages));
+#endif
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     FormCreate();
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QWidget>
 
 #include "paint_cache.h"
+#include "picture.h"
 
-class QSvgRenderer;
-
-// A picture drawn from its SVG source at its own size in the top-left corner, over a
-// transparent background, so it stays crisp at any device pixel ratio. The SVG is rendered
-// once per scale and blitted after that.
+// A picture drawn at its own size in the top-left corner, over a transparent background, so it
+// stays crisp at any device pixel ratio. Drawn once per scale and blitted after that.
 class PictureWidget : public QWidget {
     Q_OBJECT
 
@@ -20,21 +17,17 @@ public:
     void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
     bool autoSize() const { return autoSize_; }
 
-    // Takes a copy of svg; an empty array clears the picture.
-    void SetPicture(const QByteArray& svg);
-    const QByteArray& picture() const { return svg_; }
+    // A null picture clears it.
+    void SetPicture(const Picture& picture);
+    const Picture& picture() const { return picture_; }
     // The picture's own size; empty when there is none.
-    QSize pictureSize() const;
+    QSize pictureSize() const { return picture_.size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool autoSize_ = false;
-    QByteArray svg_;
-    QSvgRenderer* renderer_;
+    Picture picture_;
     PaintCache rendered_;
 };
-
-// The SVG source of a picture compiled into the program, by its file name in assets/.
-QByteArray LoadPicture(QStringView fileName);

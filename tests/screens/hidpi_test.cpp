@@ -11,6 +11,8 @@
 #include "form_state.h"
 #include "picture_widget.h"
 
+using namespace Qt::StringLiterals;
+
 // The grabs come from form_grab, run at device pixel ratios 1 and 2 (QT_SCALE_FACTOR) on the
 // offscreen platform; this process runs at ratio 1 and shows the same state to know where
 // the pictures are.
@@ -129,7 +131,7 @@ TEST_F(HiDpiTest, PicturesAreDrawnAfreshAtTheDoubleDensity) {
     const QList<PictureWidget*> pictures = form.findChildren<PictureWidget*>();
     int compared = 0;
     for (const PictureWidget* picture : pictures) {
-        if (!picture->isVisible() || picture->picture().isEmpty()) continue;
+        if (!picture->isVisible() || picture->picture().isNull()) continue;
         const QRect at1(picture->mapTo(&form, QPoint(0, 0)), picture->size());
         const QRect at2(at1.topLeft() * 2, at1.size() * 2);
         // What a crisp picture is: its SVG drawn at twice the size over the background, which
@@ -138,7 +140,8 @@ TEST_F(HiDpiTest, PicturesAreDrawnAfreshAtTheDoubleDensity) {
         svg.fill(Qt::transparent);
         {
             QPainter painter(&svg);
-            QSvgRenderer(picture->picture()).render(&painter, QRectF(QPointF(0, 0), at2.size()));
+            QSvgRenderer(u":/pictures/"_s + picture->picture().name() + u".svg"_s)
+                .render(&painter, QRectF(QPointF(0, 0), at2.size()));
         }
         QPoint clear(-1, -1);
         for (int y = 0; y < svg.height() && clear.x() < 0; ++y)

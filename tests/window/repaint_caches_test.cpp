@@ -4,7 +4,9 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
+#if !defined(_WIN32)
 #include <QSvgRenderer>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -134,7 +136,8 @@ TEST(ShapeWidget, ShowsEachNewFillAndSize) {
 }
 
 // At every scale the picture is the SVG rendered at that scale over what lies below, as if
-// drawn directly, but for rounding: the direct drawing rounds each shape's edge to 8 bits.
+// drawn directly, but for rounding: the direct drawing rounds each shape's edge to 8 bits. The
+// Windows build carries the SVG rendered at build time, at each scale step.
 TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
     const QColor below(240, 240, 240);
     auto painted = [&](PictureWidget& picture, qreal ratio) {
@@ -144,23 +147,29 @@ TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
         picture.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     };
-    auto rendered = [&](const QByteArray& svg, QSize size, qreal ratio) {
-        QSvgRenderer renderer(svg);
-        QImage image(size * ratio, QImage::Format_RGB32);
+    auto rendered = [&](const Picture& picture, qreal ratio) {
+        QImage image(picture.size() * ratio, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         image.fill(below);
         QPainter painter(&image);
+#if defined(_WIN32)
+        const auto percent = QString::number(qRound(ratio * 100));
+        painter.drawImage(QPointF(0, 0), QImage(u":/pictures/"_s + picture.name() + u'@' + percent + u".png"_s));
+#else
+        QSvgRenderer renderer(u":/pictures/"_s + picture.name() + u".svg"_s);
         renderer.render(&painter, QRectF(QPointF(0, 0), renderer.defaultSize()));
+#endif
         return image;
     };
     PictureWidget picture;
     picture.SetAutoSize(true);
-    for (const char16_t* file : {u"owl.svg", u"arrow.svg"}) {
-        picture.SetPicture(LoadPicture(file));
+    for (const char16_t* name : {u"owl", u"arrow"}) {
+        picture.SetPicture(Picture::Load(name));
+        ASSERT_FALSE(picture.picture().isNull());
         for (qreal ratio : {1.0, 2.0, 1.0}) {
             SCOPED_TRACE(ratio);
-            EXPECT_LE(MaxDifference(painted(picture, ratio), rendered(picture.picture(), picture.size(), ratio)), 2)
-                << QStringView(file).toString().toStdString();
+            EXPECT_LE(MaxDifference(painted(picture, ratio), rendered(picture.picture(), ratio)), 2)
+                << QStringView(name).toString().toStdString();
         }
     }
 }

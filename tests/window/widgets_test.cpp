@@ -94,12 +94,12 @@ TEST(AutoSizeLabel, TakesItsTextsWidthAndKeepsItsLeftEdge) {
 
 TEST(PictureWidget, PicturesHaveTheirDesignSizes) {
     const std::pair<const char16_t*, QSize> pictures[] = {
-        {u"marker.svg", {23, 23}}, {u"arrow.svg", {9, 31}}, {u"owl.svg", {67, 78}}};
+        {u"marker", {23, 23}}, {u"arrow", {9, 31}}, {u"owl", {67, 78}}};
     for (const auto& [file, size] : pictures) {
         PictureWidget picture;
         picture.resize(21, 47);
         picture.SetAutoSize(true);
-        picture.SetPicture(LoadPicture(file));
+        picture.SetPicture(Picture::Load(file));
         EXPECT_EQ(picture.size(), size) << QStringView(file).toString().toStdString();
         // Something is drawn, over a transparent background.
         const QImage image = Painted(picture);
@@ -123,6 +123,7 @@ TEST(PictureWidget, ArrowsGetTheirOwnCopyOfTheTemplate) {
     EXPECT_FALSE(templateArrow->isVisibleTo(&form));
     for (const char16_t* name : {u"str1", u"str2", u"str3", u"str4"}) {
         const auto* arrow = Control<PictureWidget>(form, name);
+        EXPECT_EQ(arrow->picture().name(), u"arrow"_s);
         EXPECT_EQ(arrow->picture(), templateArrow->picture());
         EXPECT_EQ(arrow->size(), QSize(9, 31));
     }
