@@ -8,7 +8,9 @@
 #include "display_check.h"
 #endif
 #include "main_form.h"
+#if !defined(_WIN32)
 #include "quit_on_signal.h"
+#endif
 #include "shrunk_window.h"
 
 int main(int argc, char* argv[]) {
@@ -28,8 +30,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("natural-chains"));
     // A tool window does not count for quit-on-last-window: closing it quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
+#if !defined(_WIN32)
     QuitOnSignal quitOnSignal({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&quitOnSignal, &QuitOnSignal::Caught, &application, &QCoreApplication::quit);
+#endif
 
     int status = 0;
     {
@@ -39,6 +43,8 @@ int main(int argc, char* argv[]) {
         const auto shrunk = ShowWhole(mainForm);
         status = QApplication::exec();
     }  // FormDestroy has put the display mode back.
+#if !defined(_WIN32)
     quitOnSignal.ReraiseCaught();
+#endif
     return status;
 }

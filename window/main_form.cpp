@@ -139,6 +139,9 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     setWindowIcon(ApplicationIcon(iconImages));
 #endif
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
+    // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
+    // time to destroy the window: the display goes back as soon as Qt says it is quitting.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { FormDestroy(); });
     FormCreate();
 }
 

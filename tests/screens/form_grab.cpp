@@ -11,9 +11,11 @@
 #include <cstdio>
 
 #include "form_state.h"
+#include "test_fonts.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    UseLiberationSansForArial();
     if (argc != 2) {
         std::fprintf(stderr, "usage: form_grab OUT.png\n");
         return 2;

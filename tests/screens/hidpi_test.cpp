@@ -1,6 +1,5 @@
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "form_state.h"
+#include "picture_reference.h"
 #include "picture_widget.h"
 
 using namespace Qt::StringLiterals;
@@ -136,13 +136,7 @@ TEST_F(HiDpiTest, PicturesAreDrawnAfreshAtTheDoubleDensity) {
         const QRect at2(at1.topLeft() * 2, at1.size() * 2);
         // What a crisp picture is: its SVG drawn at twice the size over the background, which
         // the single grab shows where the picture is transparent.
-        QImage svg(at2.size(), QImage::Format_ARGB32_Premultiplied);
-        svg.fill(Qt::transparent);
-        {
-            QPainter painter(&svg);
-            QSvgRenderer(u":/pictures/"_s + picture->picture().name() + u".svg"_s)
-                .render(&painter, QRectF(QPointF(0, 0), at2.size()));
-        }
+        const QImage svg = ReferencePicture(picture->picture(), at2.size());
         QPoint clear(-1, -1);
         for (int y = 0; y < svg.height() && clear.x() < 0; ++y)
             for (int x = 0; x < svg.width() && clear.x() < 0; ++x)

@@ -104,7 +104,11 @@ TEST_F(ShrunkWindowTest, FitsTheScreenInTheDesignsProportionAsTheSameKindOfWindo
     EXPECT_TRUE(screen.contains(shrunk().frameGeometry())) << "the window lies off the screen";
     EXPECT_EQ(shrunk().windowTitle(), form().windowTitle());
     EXPECT_EQ(shrunk().windowFlags(), form().windowFlags());
+    // The same icon; on Windows both take the executable's own.
+    EXPECT_EQ(shrunk().windowIcon().cacheKey(), form().windowIcon().cacheKey());
+#if !defined(_WIN32)
     EXPECT_FALSE(shrunk().windowIcon().isNull());
+#endif
 }
 
 TEST_F(ShrunkWindowTest, EveryControlOnShowLiesWithinTheWindow) {

@@ -150,7 +150,12 @@ TEST(DesignTable, WindowIsAFixedToolWindowAboveOthers) {
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_TRUE(form.autoFillBackground());
     EXPECT_EQ(form.palette().color(QPalette::Window), WindowColour());
+#if defined(_WIN32)
+    // The window takes the executable's own icon.
+    EXPECT_TRUE(form.windowIcon().isNull());
+#else
     EXPECT_FALSE(form.windowIcon().isNull());
+#endif
 }
 
 // The chain's widths come from Arial; fontconfig must supply a face metric-compatible with it.

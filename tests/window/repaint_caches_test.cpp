@@ -4,9 +4,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
-#if !defined(_WIN32)
-#include <QSvgRenderer>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -17,6 +14,7 @@
 #include "form_fixture.h"
 #include "cached_group_box.h"
 #include "paint_cache.h"
+#include "picture_reference.h"
 #include "picture_widget.h"
 #include "shape_widget.h"
 
@@ -136,8 +134,7 @@ TEST(ShapeWidget, ShowsEachNewFillAndSize) {
 }
 
 // At every scale the picture is the SVG rendered at that scale over what lies below, as if
-// drawn directly, but for rounding: the direct drawing rounds each shape's edge to 8 bits. The
-// Windows build carries the SVG rendered at build time, at each scale step.
+// drawn directly, but for rounding: the direct drawing rounds each shape's edge to 8 bits.
 TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
     const QColor below(240, 240, 240);
     auto painted = [&](PictureWidget& picture, qreal ratio) {
@@ -152,13 +149,9 @@ TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
         image.setDevicePixelRatio(ratio);
         image.fill(below);
         QPainter painter(&image);
-#if defined(_WIN32)
-        const auto percent = QString::number(qRound(ratio * 100));
-        painter.drawImage(QPointF(0, 0), QImage(u":/pictures/"_s + picture.name() + u'@' + percent + u".png"_s));
-#else
-        QSvgRenderer renderer(u":/pictures/"_s + picture.name() + u".svg"_s);
-        renderer.render(&painter, QRectF(QPointF(0, 0), renderer.defaultSize()));
-#endif
+        QImage reference = ReferencePicture(picture, (QSizeF(picture.size()) * ratio).toSize());
+        reference.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), reference);
         return image;
     };
     PictureWidget picture;
