@@ -1,58 +1,163 @@
 // ChangeDisplaySettingsA backend. The switch names only the size, so the system picks depth and
 // refresh; the restore hands back the complete record read before the switch, so those come
 // back as they were instead of being chosen again.
+//
+// A copy ended from the Task Manager (TerminateProcess) cannot restore anything itself. So
+// before it switches, a copy writes the mode it found, and itself as a holder of the switch,
+// under HKEY_CURRENT_USER\Software\natural-chains\DisplayMode. The next start finds the record
+// with no living holder and the display still at the switched size, and puts back the mode
+// recorded, not the one in force; a record whose display was set to another size by hand is
+// stale and dropped. Several copies share one record; the last to end restores.
 
 #include "display_mode.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 static_assert(sizeof(DEVMODEA) == 156, "the ANSI display-mode record is 156 bytes");
 
 namespace {
+
+constexpr wchar_t kRecordKey[] = L"Software\\natural-chains\\DisplayMode";
+constexpr char kOriginalValue[] = "Original";  // the DEVMODEA found before the first switch
+constexpr char kHoldersValue[] = "Holders";    // "pid:created pid:created ..."
+// Held while a copy reads and writes the record, so two copies starting together see each other.
+constexpr wchar_t kRecordMutex[] = L"Local\\natural-chains-display-mode";
+
+// A running copy: its process id and creation time, which together never name another process.
+struct Holder {
+    DWORD pid = 0;
+    unsigned long long created = 0;
+    bool operator==(const Holder&) const = default;
+};
+
+struct Record {
+    DEVMODEA original{};
+    std::vector<Holder> holders;
+};
+
+unsigned long long CreationTime(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+Holder Self() { return {GetCurrentProcessId(), CreationTime(GetCurrentProcess())}; }
+
+bool IsRunning(const Holder& holder) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.pid);
+    if (process == nullptr) return false;
+    DWORD status = 0;
+    const bool running = GetExitCodeProcess(process, &status) && status == STILL_ACTIVE &&
+                         CreationTime(process) == holder.created;
+    CloseHandle(process);
+    return running;
+}
+
+class RecordLock {
+public:
+    RecordLock() : mutex_(CreateMutexW(nullptr, FALSE, kRecordMutex)) {
+        if (mutex_ != nullptr) WaitForSingleObject(mutex_, 10000);
+    }
+    ~RecordLock() {
+        if (mutex_ == nullptr) return;
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+private:
+    HANDLE mutex_;
+};
+
+// Nothing at all for a record that does not read cleanly: a wrong original is worse than none.
+std::optional<Record> ReadRecord() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    Record record;
+    DWORD type = 0;
+    DWORD size = sizeof record.original;
+    bool clean = RegQueryValueExA(key, kOriginalValue, nullptr, &type, reinterpret_cast<BYTE*>(&record.original),
+                                  &size) == ERROR_SUCCESS &&
+                 type == REG_BINARY && size == sizeof record.original &&
+                 record.original.dmSize == sizeof record.original;
+    char holders[512] = {};
+    size = sizeof holders - 1;
+    clean = clean && RegQueryValueExA(key, kHoldersValue, nullptr, &type, reinterpret_cast<BYTE*>(holders), &size) ==
+                         ERROR_SUCCESS &&
+            type == REG_SZ;
+    RegCloseKey(key);
+    if (!clean) return std::nullopt;
+    std::istringstream words(holders);
+    for (std::string word; words >> word;) {
+        Holder holder;
+        char colon = 0;
+        std::istringstream fields(word);
+        if (!(fields >> holder.pid >> colon >> holder.created) || colon != ':') return std::nullopt;
+        record.holders.push_back(holder);
+    }
+    return record;
+}
+
+bool WriteRecord(const Record& record) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRecordKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    std::string holders;
+    for (const Holder& h : record.holders) holders += std::to_string(h.pid) + ":" + std::to_string(h.created) + " ";
+    const bool written =
+        RegSetValueExA(key, kOriginalValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&record.original),
+                       sizeof record.original) == ERROR_SUCCESS &&
+        RegSetValueExA(key, kHoldersValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(holders.c_str()),
+                       static_cast<DWORD>(holders.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+void RemoveRecord() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
+    // The program's own key goes too when nothing else is in it.
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\natural-chains");
+}
+
+std::optional<DEVMODEA> CurrentMode() {
+    DEVMODEA current;
+    std::memset(&current, 0, sizeof current);
+    current.dmSize = sizeof current;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return std::nullopt;
+    return current;
+}
+
+bool HasSize(const DEVMODEA& mode, std::uint16_t width, std::uint16_t height) {
+    return mode.dmPelsWidth == width && mode.dmPelsHeight == height;
+}
+
+bool SameMode(const DEVMODEA& a, const DEVMODEA& b) {
+    return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight && a.dmBitsPerPel == b.dmBitsPerPel &&
+           a.dmDisplayFrequency == b.dmDisplayFrequency;
+}
+
+std::string Describe(const DEVMODEA& mode) {
+    return std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) + " at " +
+           std::to_string(mode.dmDisplayFrequency) + " Hz";
+}
 
 class Win32DisplayModeSwitch final : public DisplayModeSwitch {
 public:
     explicit Win32DisplayModeSwitch(DisplayModeDiagnostics diagnostics) : diagnostics_(std::move(diagnostics)) {}
     ~Win32DisplayModeSwitch() override { Restore(); }
 
-    bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override {
-        if (switched_) return false;
-        DEVMODEA current;
-        std::memset(&current, 0, sizeof current);
-        current.dmSize = sizeof current;
-        if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) {
-            Tell("cannot read the mode in force, so it could not be put back; mode left as it is");
-            return false;
-        }
-        // Asking for the size in force could still change depth or refresh.
-        if (current.dmPelsWidth == width && current.dmPelsHeight == height) return false;
-
-        DEVMODEA wanted;
-        std::memset(&wanted, 0, sizeof wanted);
-        wanted.dmSize = sizeof wanted;
-        wanted.dmPelsWidth = width;
-        wanted.dmPelsHeight = height;
-        wanted.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-        static_assert((DM_PELSWIDTH | DM_PELSHEIGHT) == 0x00180000);
-        // Flags 0: for this session only, nothing stored in the saved settings.
-        if (ChangeDisplaySettingsA(&wanted, 0) != DISP_CHANGE_SUCCESSFUL) {
-            Tell("the system refused " + std::to_string(width) + "x" + std::to_string(height) + "; mode left as it is");
-            return false;
-        }
-        saved_ = current;
-        switched_ = true;
-        return true;
-    }
-
-    void Restore() override {
-        if (!switched_) return;
-        switched_ = false;
-        if (ChangeDisplaySettingsA(&saved_, 0) != DISP_CHANGE_SUCCESSFUL) Tell("the system refused to put the mode back");
-    }
+    bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
+    void Restore() override;
 
 private:
     void Tell(const std::string& message) const {
@@ -60,9 +165,81 @@ private:
     }
 
     DisplayModeDiagnostics diagnostics_;
-    bool switched_ = false;
-    DEVMODEA saved_{};
+    bool holding_ = false;  // listed as a holder in the record
+    DEVMODEA original_{};   // what to put back, should the record go missing
 };
+
+bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
+    if (holding_) return false;
+    const RecordLock lock;
+    const std::optional<DEVMODEA> now = CurrentMode();
+    if (!now) {
+        Tell("cannot read the mode in force, so it could not be put back; mode left as it is");
+        return false;
+    }
+    std::optional<Record> record = ReadRecord();
+    if (record) {
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
+        // Nobody holds the switch and the display shows another size: it was put back by hand.
+        if (record->holders.empty() && !HasSize(*now, width, height)) record.reset();
+    }
+    // With a record, another copy switched and still runs or was ended: the mode to go back to
+    // is the one it found, not the one in force now.
+    const bool shared = record.has_value();
+    const bool atSize = HasSize(*now, width, height);
+    // Asking for the size in force could still change depth or refresh.
+    if (!shared && atSize) return false;
+
+    // The record goes first: a copy ended before the switch leaves a record that the next
+    // start sees as stale, never a switched display that nobody knows how to put back.
+    Record next = shared ? *record : Record{*now, {}};
+    next.holders.push_back(Self());
+    if (!WriteRecord(next)) Tell("cannot write the record of the switch; a copy ended by force cannot be undone by the next");
+    holding_ = true;
+    original_ = next.original;
+    if (atSize) return false;
+
+    DEVMODEA wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.dmSize = sizeof wanted;
+    wanted.dmPelsWidth = width;
+    wanted.dmPelsHeight = height;
+    wanted.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    static_assert((DM_PELSWIDTH | DM_PELSHEIGHT) == 0x00180000);
+    // Flags 0: for this session only, nothing stored in the saved settings.
+    if (ChangeDisplaySettingsA(&wanted, 0) == DISP_CHANGE_SUCCESSFUL) return true;
+    Tell("the system refused " + std::to_string(width) + "x" + std::to_string(height) + "; staying at " + Describe(*now));
+    if (!shared) {
+        RemoveRecord();
+        holding_ = false;
+    }
+    return false;
+}
+
+void Win32DisplayModeSwitch::Restore() {
+    if (!holding_) return;
+    holding_ = false;
+    const RecordLock lock;
+    std::optional<Record> record = ReadRecord();
+    DEVMODEA original = original_;
+    if (record) {
+        std::erase(record->holders, Self());
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
+        if (!record->holders.empty()) {
+            // Another copy still runs on the switched display; the last one to end restores.
+            WriteRecord(*record);
+            return;
+        }
+        original = record->original;
+    }
+    // Already as it was (put back by hand, say): no need to blank the screen for it.
+    const std::optional<DEVMODEA> now = CurrentMode();
+    if (!(now && SameMode(*now, original)) && ChangeDisplaySettingsA(&original, 0) != DISP_CHANGE_SUCCESSFUL) {
+        Tell("the system refused to put back " + Describe(original));
+        return;
+    }
+    RemoveRecord();
+}
 
 }  // namespace
 

@@ -6,10 +6,12 @@ pointer presses and key presses, never events sent to a window, which Qt ignores
 places the design gives (design_places prints them). Results are read back from the screen
 alone: screenshots of the root window (xwd), taken apart here.
 
-    pupil_session.py PROGRAM DESIGN_PLACES DISPLAY_STATE [--leak-check]
+    pupil_session.py PROGRAM DESIGN_PLACES DISPLAY_STATE [--leak-check | --wine]
 
 --leak-check: the program is an AddressSanitizer build running with leak detection on; the
 session fails on any report of it.
+--wine: the program is the Windows build, run with wine in the prefix of $WINEPREFIX. Without a
+window manager Wine draws the window's frame itself, inside the X window.
 """
 
 import itertools
@@ -130,8 +132,10 @@ def runs(values):
 
 
 class Session:
-    def __init__(self, program, places, display_state, leak_check):
+    def __init__(self, program, places, display_state, leak_check, wine):
+        self.command = ["wine", program] if wine else [program]
         self.program = program
+        self.wine = wine
         self.design = {}
         for line in run(places).splitlines():
             name, *numbers = line.split()
@@ -267,7 +271,7 @@ class Session:
         self.before = run(self.display_state)
         check(re.search(r"dimensions: +1920x1080 pixels", self.before), "the server does not start at 1920x1080")
         self.stderr = open(os.path.join(self.work, "program.err"), "w+")
-        self.process = subprocess.Popen([self.program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr)
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", TITLE],
                                capture_output=True, text=True, timeout=30).stdout.split()
@@ -276,7 +280,15 @@ class Session:
         field = lambda name: int(re.search(rf"{name}: *(-?\d+)", info).group(1))
         self.origin = field("Absolute upper-left X"), field("Absolute upper-left Y")
         size = field("Width"), field("Height")
-        check(size == tuple(self.design["window"][:2]), f"the client area is {size}, not the design's")
+        client = tuple(self.design["window"][:2])
+        if self.wine:
+            # Wine's own frame: the same border left, right and below, the caption above.
+            border = (size[0] - client[0]) // 2
+            top = size[1] - client[1] - border
+            check(border >= 0 and top >= border, f"the window is {size}, too small for a frame around {client}")
+            self.origin = self.origin[0] + border, self.origin[1] + top
+            size = size[0] - 2 * border, size[1] - top - border
+        check(size == client, f"the client area is {size}, not the design's")
         check(re.search(r"dimensions: +1600x900 pixels", run(self.display_state)), "the screen was not switched")
         # Somewhere on the board that reacts to nothing, so the first shots see no hover.
         self.move(*self.centre("zagol"))
@@ -422,11 +434,12 @@ class Session:
 def main():
     args = sys.argv[1:]
     leak_check = "--leak-check" in args
-    args = [a for a in args if a != "--leak-check"]
-    if len(args) != 3:
+    wine = "--wine" in args
+    args = [a for a in args if a not in ("--leak-check", "--wine")]
+    if len(args) != 3 or (leak_check and wine):
         print(__doc__, file=sys.stderr)
         return 2
-    session = Session(*args, leak_check=leak_check)
+    session = Session(*args, leak_check=leak_check, wine=wine)
     try:
         session.main()
     except (Failure, subprocess.SubprocessError) as failure:
