@@ -87,8 +87,7 @@ std::optional<Record> ReadRecord() {
     DWORD size = sizeof record.original;
     bool clean = RegQueryValueExA(key, kOriginalValue, nullptr, &type, reinterpret_cast<BYTE*>(&record.original),
                                   &size) == ERROR_SUCCESS &&
-                 type == REG_BINARY && size == sizeof record.original &&
-                 record.original.dmSize == sizeof record.original;
+                 type == REG_BINARY && size == sizeof record.original;
     char holders[512] = {};
     size = sizeof holders - 1;
     clean = clean && RegQueryValueExA(key, kHoldersValue, nullptr, &type, reinterpret_cast<BYTE*>(holders), &size) ==

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Why the display was not switched or not put back, for whoever reads standard error.
+void TellOnStandardError(std::string_view line) {
+    std::fprintf(stderr, "natural-chains: %.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 DisplayBackend BackendForPlatform() {
 #ifdef _WIN32
@@ -107,7 +113,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
-      display_(display ? std::move(display) : MakeDisplayModeSwitch(BackendForPlatform())),
+      display_(display ? std::move(display) : MakeDisplayModeSwitch(BackendForPlatform(), TellOnStandardError)),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The switch waits on the X server for milliseconds and touches nothing of Qt's (its
     // Xlib connection is its own, and libX11 1.8 turns on its thread support as it loads):

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The Windows build of the program under Wine on a real X server, driven from outside with
+# xdotool and looked at with xrandr, the Windows registry and screenshots. Runs inside
+# tests/xserver/with-xserver; every case of a group shares its server and one Wine prefix.
+#
+#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe DESIGN_PLACES SCREENSHOT_DIR
+#
+# closing: Escape, «выход», the window's close box, a log-off, each putting the display back;
+#          the window centred with its Russian title, and a screenshot of it
+# killed:  the Wine process killed hard, then a second start and Escape: the mode found before
+#          the first start comes back
+set -uo pipefail
+
+group=${1:?group}
+program=${2:?program}
+end_session=${3:?end_session}
+places=${4:?design_places}
+shots=${5:?screenshot directory}
+title='Действия с натуральными числами'
+# shellcheck source=../xserver/program-fixture
+. "$(dirname "$0")/../xserver/program-fixture" "wine-$group"
+xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
+state() { "$xserver_tools/display-state"; }
+screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
+
+# Wine takes its arguments' encoding and the prefix from here; the prefix goes with the work
+# folder, its processes first.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$work/prefix
+trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
+"$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
+
+# The record a copy leaves for the next start (window/display_mode_win32.cpp), if any.
+record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Holders|Original'; }
+
+# Design places, in client coordinates: "NAME left top width height".
+place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' <(run_places); }
+run_places() { [ -s "$work/places" ] || "$places" >"$work/places"; cat "$work/places"; }
+
+# Starts the program and waits for its window; sets $pid, $window and the client area's
+# origin $cx,$cy. Without a window manager Wine draws the frame itself, inside the X window:
+# the same border left, right and below, the caption above.
+start_program() {
+  wine "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+  pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  [ -n "$window" ] || fail "no window titled '$title' appeared"
+  local info x y w h border caption
+  info=$(xwininfo -id "$window")
+  x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/ *Width: *//p' <<<"$info")
+  h=$(sed -n 's/ *Height: *//p' <<<"$info")
+  border=$(((w - 1084) / 2))
+  caption=$((h - 380 - border))
+  [ "$border" -ge 0 ] && [ "$caption" -gt "$border" ] || fail "the window is ${w}x$h, no frame around 1084x380"
+  cx=$((x + border))
+  cy=$((y + caption))
+  frame=("$x" "$y" "$w" "$h" "$border")
+  # Let the first exercise paint.
+  sleep 0.5
+}
+
+# Moves the pointer to $1,$2 of the client area; presses button $3 there if given.
+pointer_at() {
+  xdotool mousemove --sync $((cx + $1)) $((cy + $2))
+  [ -z "${3:-}" ] || { xdotool click "$3"; sleep 0.3; }
+}
+
+# Presses the middle of the design's control $1.
+press() {
+  local left top width height
+  read -r left top width height <<<"$(place "$1")"
+  [ -n "$height" ] || fail "the design has no control $1"
+  pointer_at $((left + width / 2)) $((top + height / 2)) 1
+}
+
+# Without a window manager nobody gives a new Wine window the X input focus: a press on the
+# heading, which does nothing else, makes it the active window, then Escape.
+escape() {
+  pointer_at 540 190 1
+  xdotool key Escape
+}
+
+expect_exit() {
+  for _ in $(seq 150); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running after $2"
+  wait "$pid"
+  local status=$?
+  pid=
+  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
+}
+
+# ${3:-}: "size-in-mm-may-round": the screen's size in millimetres may differ by rounding (Wine
+# sets it from the resolution when a new process puts a mode back).
+expect_restored() {
+  local mm='s/\(dimensions: *[0-9]*x[0-9]* pixels\).*/\1/'
+  if [ "${3:-}" = size-in-mm-may-round ]; then
+    diff <(sed "$mm" <<<"$1") <(state | sed "$mm") >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $2"; }
+    echo "$2: the screen was $(grep -o '[0-9]*x[0-9]* millimeters' <<<"$1"), is $(state | grep -o '[0-9]*x[0-9]* millimeters')"
+  else
+    diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $2"; }
+  fi
+  [ -z "$(record)" ] || fail "after $2 the registry still holds the record: $(record)"
+  echo "$2: the display is back as it was"
+}
+
+expect_switched() {
+  [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs"
+  xrandr --query | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the output is not at 1600x900"
+  # Centred by its client area in 1600 x 900.
+  [ "$cx,$cy" = 258,260 ] || fail "the client area is at $cx,$cy, not 258,260"
+}
+
+# Fails unless the screen shows the window's frame lit by the caption's title text at the top
+# and the design's pictures: the owl is drawn in colour, the rest of the design is grey.
+expect_window_content() {
+  mkdir -p "$shots"
+  xwd -silent -root | convert xwd:- -crop "${frame[2]}x${frame[3]}+${frame[0]}+${frame[1]}" "$shots/wine-$1.png" \
+    || fail "cannot save wine-$1.png"
+  local left top width height coloured
+  read -r left top width height <<<"$(place Image11)"
+  coloured=$(xwd -silent -root | convert xwd:- -crop "${width}x${height}+$((cx + left))+$((cy + top))" \
+               -colorspace HSL -channel G -separate -threshold 40% -format '%[fx:int(mean*w*h)]' info:)
+  [ "${coloured:-0}" -gt 500 ] || fail "the owl is not on the screen ($coloured coloured pixels)"
+}
+
+case $group in
+  closing)
+    before=$(state)
+    [ "$(screen_size)" = 1920x1080 ] || fail "the server starts at $(screen_size)"
+
+    start_program
+    expect_switched
+    expect_window_content start
+    escape
+    expect_exit 0 Escape
+    expect_restored "$before" Escape
+
+    start_program
+    expect_switched
+    press Btn_close
+    expect_exit 0 «выход»
+    expect_restored "$before" «выход»
+
+    start_program
+    expect_switched
+    # Wine's close box: the rightmost of the caption, a caption's height square.
+    box=$(((frame[3] - 380 - 2 * frame[4]) / 2))
+    xdotool mousemove --sync $((frame[0] + frame[2] - frame[4] - box)) $((frame[1] + frame[4] + box)) click 1
+    expect_exit 0 "the close box"
+    expect_restored "$before" "the close box"
+
+    start_program
+    expect_switched
+    # Windows ends the process once WM_ENDSESSION returns: the exit status is end_session's.
+    wine "$end_session" "$title" >>"$work/program.out" 2>>"$work/program.err" || fail "the log-off was refused"
+    expect_exit 0 "a log-off"
+    expect_restored "$before" "a log-off (WM_QUERYENDSESSION, WM_ENDSESSION)"
+    ;;
+  killed)
+    before=$(state)
+    start_program
+    expect_switched
+    kill -KILL "$pid"
+    expect_exit 137 "kill -9"
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) after kill -9, not left at 1600x900"
+    [ -n "$(record)" ] || fail "no record of the mode to go back to after kill -9"
+    start_program
+    expect_switched
+    escape
+    expect_exit 0 "Escape after a restart"
+    expect_restored "$before" "kill -9, a second start and Escape" size-in-mm-may-round
+    ;;
+  *)
+    fail "unknown group $group"
+    ;;
+esac
+[ -s "$work/program.err" ] && { echo "--- the program said"; cat "$work/program.err"; }
+true
+echo "ok: $group"

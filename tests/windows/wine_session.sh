@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs tests/app/pupil_session.py on the Windows program in a Wine prefix of its own, made on
+# this test's X server and removed afterwards.
+#
+#   wine_session.sh PYTHON PUPIL_SESSION PROGRAM.exe DESIGN_PLACES DISPLAY_STATE
+set -uo pipefail
+python=${1:?python}
+session=${2:?pupil_session.py}
+shift 2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-wine.XXXXXX") || exit 1
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$prefix
+trap 'timeout 20 wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
+"$(dirname "$0")/make-wine-prefix" "$prefix" x11 || exit 1
+"$python" "$session" "$@" --wine
