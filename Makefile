@@ -1,7 +1,7 @@
 # The commands a newcomer needs. Everything else is plain CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run package asan bench clean
+.PHONY: all deps configure build test run package asan bench windows test-windows clean
 
 all: build
 
@@ -14,10 +14,12 @@ configure: deps
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# Every test twice: in the default build, then under AddressSanitizer and UBSan (make asan).
+# Every test: in the default build, then under AddressSanitizer and UBSan (make asan), then
+# the Windows build under Wine (make test-windows).
 test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) asan
+	$(MAKE) test-windows
 
 run: build
 	./build/natural-chains
@@ -37,5 +39,19 @@ bench: deps
 	cmake --build --preset bench -j $(JOBS)
 	bench/run-bench build-bench
 
+# The Windows program and its installer, cross-built into build-windows/. The static Qt for
+# Windows is built from Debian's source once per machine (tools/windows/build-qt, some minutes)
+# and kept in ~/.cache/natural-chains/. The pictures and the design's places come from the
+# Linux build.
+windows: build
+	qt=$$(tools/windows/build-qt) && \
+	  NATURAL_CHAINS_QT_WINDOWS=$$qt cmake --preset windows && \
+	  NATURAL_CHAINS_QT_WINDOWS=$$qt cmake --build --preset windows -j $(JOBS)
+
+# The Windows build's tests, under Wine: the model and widget tests, the real program on a
+# private X server, the installer.
+test-windows: windows
+	ctest --preset windows -j $(JOBS)
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-windows

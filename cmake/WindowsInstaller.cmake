@@ -1,7 +1,6 @@
 # The Windows installer, natural-chains-<version>-setup.exe beside the executable, made with
 # makensis from app/windows/natural-chains.nsi.in once the executable is built.
 find_program(NATURAL_CHAINS_MAKENSIS makensis REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(NATURAL_CHAINS_INSTALLER ${CMAKE_BINARY_DIR}/natural-chains-${PROJECT_VERSION}-setup.exe)
 set(installer_inputs
   ${PROJECT_SOURCE_DIR}/app/windows/natural-chains.nsi.in
   ${PROJECT_SOURCE_DIR}/app/windows/README.txt.in

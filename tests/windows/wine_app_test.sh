@@ -25,7 +25,8 @@ screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\
 
 # Wine takes its arguments' encoding and the prefix from here; the prefix goes with the work
 # folder, its processes first.
-export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$work/prefix
+. "$(dirname "$0")/wine-env"
+export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 "$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
 

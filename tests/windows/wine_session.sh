@@ -8,7 +8,8 @@ python=${1:?python}
 session=${2:?pupil_session.py}
 shift 2
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-wine.XXXXXX") || exit 1
-export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$prefix
+. "$(dirname "$0")/wine-env"
+export WINEPREFIX=$prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
 "$(dirname "$0")/make-wine-prefix" "$prefix" x11 || exit 1
 "$python" "$session" "$@" --wine

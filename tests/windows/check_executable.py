@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""What the Windows executable carries, read with mingw-w64's binutils: a 64-bit GUI program
+that imports only DLLs of Windows itself, with the application icon, version information in
+Russian and the application manifest.
+
+    check_executable.py OBJDUMP WINDRES PROGRAM.exe VERSION TITLE
+"""
+
+import re
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+# Every DLL a Windows 10 installation has; anything else (a C++ runtime, Qt, a thread
+# library) would have to travel with the program.
+SYSTEM_DLLS = {
+    "advapi32.dll", "authz.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dxgi.dll",
+    "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll", "oleaut32.dll",
+    "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
+    "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "opengl32.dll", "comctl32.dll",
+    "api-ms-win-core-winrt-l1-1-0.dll", "api-ms-win-core-winrt-string-l1-1-0.dll",
+    "api-ms-win-core-synch-l1-2-0.dll",
+}
+ICON_SIDES = {16, 24, 32, 48, 256}
+WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def decoded(rc_string):
+    """The text of an .rc string as windres writes it: "..." or L"..." with \\xNNNN escapes."""
+    body = rc_string[2:-1] if rc_string.startswith("L") else rc_string[1:-1]
+    return re.sub(r"\\x([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), body)
+
+
+def main(objdump, windres, program, version, title):
+    headers = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
+    check("file format pei-x86-64" in headers, "not a 64-bit Windows executable")
+    subsystem = re.search(r"^Subsystem\s+0*(\d+)", headers, re.M)
+    check(subsystem and subsystem.group(1) == "2", "not a GUI program (subsystem 2): it would open a console")
+    imports = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+    foreign = sorted(imports - SYSTEM_DLLS)
+    check(not foreign, f"imports DLLs that Windows does not have: {', '.join(foreign)}")
+    print(f"imports {len(imports)} DLLs, all of Windows itself")
+
+    rc = subprocess.run([windres, "-i", program, "-O", "rc"], check=True, capture_output=True, text=True).stdout
+    group = re.search(r'"IDI_ICON1" 14 /\* RT_GROUP_ICON \*/\nBEGIN\n(.*?)\nEND', rc, re.S)
+    check(group, "no application icon IDI_ICON1")
+    sides = {int(w, 8) or 256 for w in re.findall(r'"\\(\d{3})\\\d{3}\\000\\000", 1, 32', group.group(1))}
+    check(ICON_SIDES <= sides, f"the icon has sides {sorted(sides)}, not all of {sorted(ICON_SIDES)}")
+    print(f"icon: {sorted(sides)} pixels, 32 bits")
+
+    values = {name: decoded(text) for name, text in re.findall(r'VALUE "(\w+)", (L?"[^"]*")', rc)}
+    check(values.get("FileDescription") == title, f"FileDescription is {values.get('FileDescription')!r}")
+    check(values.get("ProductVersion") == version and values.get("FileVersion") == version,
+          f"the version is {values.get('ProductVersion')!r}, not {version}")
+    check(title in values.get("ProductName", ""), f"ProductName is {values.get('ProductName')!r}")
+    check(re.search(r'VALUE "Translation", 0x419, 1200', rc), "the version information is not Russian in Unicode")
+    print(f"version information: {values['ProductName']} {values['ProductVersion']}")
+
+    manifest = re.search(r"1 24 /\* RT_MANIFEST \*/\nBEGIN\n(.*?)\nEND", rc, re.S)
+    check(manifest, "no application manifest (resource 1 of type 24)")
+    # windres writes the bytes as 32-bit words (0x...L), a 16-bit one (0x...) and strings.
+    data = b""
+    for word, short, string in re.findall(r'0x([0-9a-f]+)L|0x([0-9a-f]+)|"((?:[^"\\]|\\.)*)"', manifest.group(1)):
+        if word:
+            data += struct.pack("<I", int(word, 16))
+        elif short:
+            data += struct.pack("<H", int(short, 16))
+        else:
+            data += string.encode("latin-1").decode("unicode_escape").encode("latin-1")
+    root = ElementTree.fromstring(data[data.index(b"<?xml"):data.rindex(b">") + 1])
+    text = ElementTree.tostring(root, encoding="unicode")
+    check("Microsoft.Windows.Common-Controls" in text and 'version="6.0.0.0"' in text,
+          "the manifest does not ask for version 6 of the common controls")
+    check(WINDOWS_10 in text, "the manifest names no supported Windows")
+    awareness = [e.text for e in root.iter() if e.tag.endswith("dpiAwareness")]
+    check(awareness and awareness[0].startswith("PerMonitorV2"), f"DPI awareness is {awareness}")
+    print(f"manifest: common controls 6, Windows 10 and 11, DPI awareness {awareness[0]}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 6:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    try:
+        main(*sys.argv[1:])
+    except (Failure, subprocess.SubprocessError, ElementTree.ParseError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    print("ok: the executable")

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a school's technician uses it: installed silently, the
+# program started from where it went, then uninstalled silently; afterwards the prefix holds
+# no file and no registry key that the installation added. Runs inside
+# tests/xserver/with-xserver (the installed program needs a screen).
+#
+#   installer_test.sh SETUP.exe VERSION
+set -uo pipefail
+
+setup=${1:?setup.exe}
+version=${2:?version}
+title='Действия с натуральными числами'
+# shellcheck source=../xserver/program-fixture
+. "$(dirname "$0")/../xserver/program-fixture" wine-installer
+. "$(dirname "$0")/wine-env"
+export WINEPREFIX=$work/prefix
+trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
+"$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
+xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
+state() { "$xserver_tools/display-state"; }
+
+c=$WINEPREFIX/drive_c
+installed=$c/'Program Files'/natural-chains
+shortcut=$c/ProgramData/Microsoft/Windows/'Start Menu'/Programs/"$title.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\natural-chains'
+
+# Every file of the prefix but the temporary ones, and every registry key, without the times
+# Wine writes beside the keys.
+snapshot() {
+  wineserver --wait
+  (cd "$c" && find . -path '*/Temp' -prune -o -path ./windows/temp -prune -o -print | sort)
+  sed -n 's/^\(\[[^]]*\]\).*/\1/p' "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg | sort
+}
+
+# One value of the uninstall key, exported by regedit (UTF-16, which keeps the Russian name).
+value() {
+  wine regedit /E "$(winepath -w "$work/key.reg")" "${uninstall_key/HKLM/HKEY_LOCAL_MACHINE}" >/dev/null 2>&1
+  iconv -f UTF-16 -t UTF-8 "$work/key.reg" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
+}
+
+before_files=$(snapshot)
+
+wine "$setup" /S >"$work/setup.out" 2>&1 || fail "the silent install failed: $(cat "$work/setup.out")"
+wineserver --wait
+for file in natural-chains.exe uninstall.exe LICENSE.txt README.txt; do
+  [ -s "$installed/$file" ] || fail "the install has no $file"
+done
+cmp -s "$installed/natural-chains.exe" "$(dirname "$setup")/natural-chains.exe" || fail "the installed program is not the one built"
+[ -s "$shortcut" ] || fail "no Start-menu entry for every user at $shortcut"
+[ "$(value DisplayName)" = "$title" ] || fail "Apps & features shows '$(value DisplayName)'"
+[ "$(value DisplayVersion)" = "$version" ] || fail "Apps & features says version '$(value DisplayVersion)'"
+value QuietUninstallString | grep -q 'uninstall.exe" /S$' || fail "no silent uninstall command: $(value QuietUninstallString)"
+grep -q 'github.com/naturalchains/natural-chains' "$installed/README.txt" || fail "README.txt does not say where the source is"
+echo "installed: $(cd "$installed" && ls | tr '\n' ' '), the Start-menu entry and the uninstall key"
+
+# The program as installed.
+before=$(state)
+wine 'C:\Program Files\natural-chains\natural-chains.exe' </dev/null >"$work/program.out" 2>"$work/program.err" &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+[ -n "$window" ] || fail "the installed program showed no window"
+[ "$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')" = 1600x900 ] || fail "the installed program did not switch the screen"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --sync $((X + 540)) $((Y + 210)) click 1 key Escape
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+wait "$pid" || fail "the installed program exited with $?"
+pid=
+diff <(echo "$before") <(state) >/dev/null || fail "the installed program did not put the display back"
+echo "the installed program ran, switched the screen and put it back"
+
+uninstaller='C:\Program Files\natural-chains\uninstall.exe'
+wine "$uninstaller" /S >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
+# The uninstaller runs from a copy of itself in the temporary folder and returns at once.
+wineserver --wait
+after_files=$(snapshot)
+left=$(comm -13 <(echo "$before_files") <(echo "$after_files"))
+gone=$(comm -23 <(echo "$before_files") <(echo "$after_files"))
+[ -z "$gone" ] || fail "the uninstall took away what was there before: $gone"
+# Wine itself may add a key or two of its own while a program runs; none of ours may stay.
+ours=$(grep -iE 'natural-chains|натуральн|Uninstall\\natural' <<<"$left")
+[ -z "$ours" ] || fail "the uninstall left: $ours"
+[ ! -e "$installed" ] && [ ! -e "$shortcut" ] || fail "the uninstall left the program's folder or its Start-menu entry"
+[ -z "$left" ] || echo "added by Wine itself while the program ran: $(tr '\n' ' ' <<<"$left")"
+echo "ok: installed, ran and uninstalled; nothing of it is left"
