@@ -25,6 +25,9 @@
 #include "picture_widget.h"
 #include "shape_widget.h"
 #include "system_colours.h"
+#if !defined(_WIN32)
+#include "window_manager_x11.h"
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -275,12 +278,19 @@ void TmainForm::CentreOnScreen(bool switched) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     QRect area = screen->geometry();
-    // The screen reports the new mode only later: take the size just switched to.
-    if (switched) area.setSize(kFormDesign.switchedScreen / screen->devicePixelRatio());
+    const qreal ratio = screen->devicePixelRatio();
+    // The screen reports a new mode only later: take the area the switch says every screen
+    // showing the picture shows, or else the size just switched to.
+    if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
+        area = QRectF(shared->x / ratio, shared->y / ratio, shared->width / ratio, shared->height / ratio).toRect();
+    else if (switched)
+        area.setSize(kFormDesign.switchedScreen / ratio);
     screenArea_ = area;
+    // The frame, where the window manager has said how wide it is, is what is centred.
     const QSize client = kFormDesign.clientSize;
-    setGeometry(QRect(area.x() + (area.width() - client.width()) / 2,
-                      area.y() + (area.height() - client.height()) / 2, client.width(),
+    const QSize outer = client.grownBy(frame_);
+    setGeometry(QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
+                      area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(),
                       client.height()));
 }
 
@@ -338,14 +348,35 @@ void TmainForm::Render() {
 }
 
 bool TmainForm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) FormActivate();
+    if (event->type() == QEvent::WindowActivate) {
+        CentreFrameOnceKnown();
+        FormActivate();
+    }
     return QWidget::event(event);
+}
+
+void TmainForm::CentreFrameOnceKnown() {
+#if !defined(_WIN32)
+    // A manager that did not answer before the map (KWin) has framed the window by its first
+    // exposure or activation: centre the frame after all, moving the window once.
+    if (!frame_.isNull() || windowHandle() == nullptr || QGuiApplication::platformName() != u"xcb"_s) return;
+    if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) {
+        frame_ = *frame;
+        CentreOnScreen(switched_);
+    }
+#endif
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle()) {
         // Laid out as it comes on screen, before Qt paints it.
-        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) FormActivate();
+        if (event->type() == QEvent::Expose && windowHandle()->isExposed() && !exposed_) {
+            exposed_ = true;
+            CentreFrameOnceKnown();
+            FormActivate();
+            // A tool window is not focused on map by every manager (KWin, Mutter): ask.
+            activateWindow();
+        }
         return false;
     }
     // Every key reaches the window before the focused control.
@@ -360,10 +391,39 @@ void TmainForm::showEvent(QShowEvent* event) {
     // That is its first exposure, after it is mapped and before its first paint, so measuring
     // (and bringing up the fonts) waits until the window is up. Drawn inside another view
     // (shrunk_window.h) it never comes on screen itself, and it is laid out now.
-    if (QWindow* window = windowHandle(); window && !testAttribute(Qt::WA_DontShowOnScreen))
+    if (QWindow* window = windowHandle(); window && !testAttribute(Qt::WA_DontShowOnScreen)) {
         window->installEventFilter(this);
-    else
+#if !defined(_WIN32)
+        // Created, not yet mapped: the last moment to tell the window manager what to do.
+        if (!exposed_ && QGuiApplication::platformName() == u"xcb"_s) {
+            SkipTaskbarAndPager(*window);
+            if (const auto frame = RequestFrameExtents(*window)) {
+                frame_ = *frame;
+                CentreOnScreen(switched_);
+            }
+        }
+#endif
+    } else {
         FormActivate();
+    }
+}
+
+void TmainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The screen stays switched while the program runs: a minimised window has nowhere to come
+    // back from (it has no taskbar entry), so it comes straight back.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, [this] {
+            showNormal();
+            activateWindow();
+        }, Qt::QueuedConnection);
+}
+
+void TmainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A window manager may grant another program's resize request regardless of the fixed size.
+    if (size() != kFormDesign.clientSize)
+        QMetaObject::invokeMethod(this, [this] { resize(kFormDesign.clientSize); }, Qt::QueuedConnection);
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
@@ -67,6 +68,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
@@ -81,6 +84,7 @@ private:
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
+    void CentreFrameOnceKnown();
     int MeasureChainText(std::string_view text);
 
     std::unique_ptr<DisplayModeSwitch> display_;
@@ -97,7 +101,10 @@ private:
     std::unique_ptr<CachedTextWidth> chainWidths_;
     bool activated_ = false;
     bool laidOut_ = false;
+    bool exposed_ = false;
     QRect screenArea_;
+    // The window manager's frame around the client area, once it has said (X11).
+    QMargins frame_;
 
     QGroupBox* GB_ = nullptr;
     AutoSizeLabel* zagol_ = nullptr;

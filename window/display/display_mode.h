@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 // Switches the primary display to another mode for the program's lifetime and puts back
@@ -20,6 +21,18 @@ public:
     // Puts back what SetDisplayMode replaced. Safe to call more than once, and a no-op when
     // nothing was switched. Destroying a backend that switched restores as well.
     virtual void Restore() = 0;
+
+    // The part of the screen, in its own pixels, that every output showing the switched
+    // output's picture shows once SetDisplayMode has run (a projector mirroring a smaller
+    // area shows less): the window must lie within it. Nothing when the backend cannot tell.
+    struct Area {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Area&) const = default;
+    };
+    virtual std::optional<Area> SharedArea() const { return std::nullopt; }
 };
 
 enum class DisplayBackend {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMargins>
+
+#include <optional>
+
+class QWindow;
+
+// What the main window asks of an X11 window manager (EWMH) beyond what Qt asks for itself,
+// over Qt's own connection. Both calls are for a window that is created but not yet mapped,
+// and do nothing on another platform or without a window manager.
+
+// No taskbar or pager entry: the window is a tool of its own with no place among the tasks.
+void SkipTaskbarAndPager(QWindow& window);
+
+// The frame the manager will draw around the window, asked for before the window is mapped
+// (_NET_REQUEST_FRAME_EXTENTS) and waited for a moment, so the frame can be placed before it
+// shows; nothing when the manager does not say.
+std::optional<QMargins> RequestFrameExtents(QWindow& window);
+
+// The frame as the manager has set it on the window so far; nothing before it has.
+std::optional<QMargins> CurrentFrameExtents(QWindow& window);
