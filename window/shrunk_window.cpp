@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
 #include "main_form.h"
+#if !defined(_WIN32)
+#include "window_manager_x11.h"
+#endif
 
 namespace {
 
@@ -91,6 +95,16 @@ ShrunkWindow::~ShrunkWindow() {
 }
 
 QPoint ShrunkWindow::FromForm(QPointF point) const { return mapFromScene(proxy_->mapToScene(point)); }
+
+void ShrunkWindow::showEvent(QShowEvent* event) {
+    QGraphicsView::showEvent(event);
+    // As the form asks of a window manager for its own window (main_form.cpp).
+#if !defined(_WIN32)
+    if (QWindow* window = windowHandle(); window && QGuiApplication::platformName() == u"xcb")
+        SkipTaskbarAndPager(*window);
+#endif
+    QMetaObject::invokeMethod(this, [this] { activateWindow(); }, Qt::QueuedConnection);
+}
 
 void ShrunkWindow::closeEvent(QCloseEvent* event) {
     form_.close();

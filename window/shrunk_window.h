@@ -40,6 +40,7 @@ public:
     QPoint FromForm(QPointF point) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

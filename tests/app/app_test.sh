@@ -148,6 +148,14 @@ case $scenario in
     before=$(state)
     start_program
     diff <(echo "$before") <(state) >/dev/null || fail "the display changed, though it offers no 1600x900"
+    # One line says why, on a server that has RandR to ask.
+    if [ -n "${WITH_XSERVER_OUTPUT:-}" ]; then
+      grep -qx "natural-chains: display mode: the display $WITH_XSERVER_OUTPUT lists no 1600x900 mode; staying at 1920x1080@60Hz at 0,0" \
+        "$work/program.err" || fail "stderr does not say why the screen was not switched: $(cat "$work/program.err")"
+    else
+      grep -qx "natural-chains: display mode: the X server has no RandR 1.2; mode left as it is" "$work/program.err" ||
+        fail "stderr does not say why the screen was not switched: $(cat "$work/program.err")"
+    fi
     expect_window_at 418 350
     # Still works: exercise 3, then close.
     pointer_at 968 82 1
@@ -273,6 +281,8 @@ case $scenario in
     start_program
     diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display changed, though the switch was refused"; }
     [ -z "$(record)" ] || fail "a refused switch left a record: $(record)"
+    grep -q "natural-chains: display mode: the X server refused .* 1600x900@60Hz at 0,0; staying at .* 1920x1080@60Hz at 0,0" \
+      "$work/program.err" || fail "stderr does not say the switch was refused: $(cat "$work/program.err")"
     expect_window_at 418 350
     pointer_at 968 82 1  # "3": the program still works
     close_and_check "$before" escape
