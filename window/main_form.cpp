@@ -26,6 +26,7 @@
 #include "shape_widget.h"
 #include "system_colours.h"
 #if !defined(_WIN32)
+#include "display_guard.h"
 #include "window_manager_x11.h"
 #endif
 
@@ -43,6 +44,17 @@ DisplayBackend BackendForPlatform() {
     return DisplayBackend::Win32;
 #else
     return QGuiApplication::platformName() == u"xcb"_s ? DisplayBackend::X11 : DisplayBackend::None;
+#endif
+}
+
+// The switch of the platform, guarded where a process of the program's own can put the display
+// back after a crash (display_guard.h).
+std::unique_ptr<DisplayModeSwitch> PlatformDisplayModeSwitch() {
+    const DisplayBackend backend = BackendForPlatform();
+#ifdef _WIN32
+    return MakeDisplayModeSwitch(backend, TellOnStandardError);
+#else
+    return Guarded(MakeDisplayModeSwitch(backend, TellOnStandardError), backend);
 #endif
 }
 
@@ -116,7 +128,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
-      display_(display ? std::move(display) : MakeDisplayModeSwitch(BackendForPlatform(), TellOnStandardError)),
+      display_(display ? std::move(display) : PlatformDisplayModeSwitch()),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The switch waits on the X server for milliseconds and touches nothing of Qt's (its
     // Xlib connection is its own, and libX11 1.8 turns on its thread support as it loads):

@@ -49,6 +49,9 @@ start_program() {
   sleep 0.5
 }
 
+# The guard the program $1 started for its display switch (display_guard.h).
+guard_of() { pgrep -P "$1" -f -- --natural-chains-display-guard; }
+
 # Waits for the program to end and checks its exit status is $1.
 expect_exit() {
   local status
@@ -289,11 +292,37 @@ case $scenario in
     close_and_check "$before" escape
     pass
     ;;
-  SIGKILL)
-    # A killed copy cannot restore; the next start knows from the record what to go back to.
+  SIGKILL-guarded)
+    # A killed copy cannot restore; its guard does, at once.
     before=$(state)
     start_program
+    guard=$(guard_of "$pid")
+    [ -n "$guard" ] || fail "the program runs without a guard"
     kill -KILL "$pid"
+    t0=$(date +%s%N)
+    expect_exit 137 SIGKILL
+    for _ in $(seq 100); do [ -z "$(record)" ] && [ "$(screen_size)" = 1920x1080 ] && break; sleep 0.01; done
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the guard did not put the display back"; }
+    [ -z "$(record)" ] || fail "the guard left the record $(record)"
+    [ "$ms" -lt 1000 ] || fail "the guard took $ms ms"
+    for _ in $(seq 100); do
+      { ! kill -0 "$guard" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$guard/stat" 2>/dev/null)" = Z ]; } && break
+      sleep 0.01
+    done
+    kill -0 "$guard" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$guard/stat" 2>/dev/null)" != Z ] && fail "the guard still runs"
+    grep -q "natural-chains (guard): display mode: put the display back" "$work/program.err" || fail "the guard said nothing"
+    echo "the guard put the display back $ms ms after SIGKILL"
+    pass
+    ;;
+  SIGKILL)
+    # The program and its guard killed together cannot restore; the next start knows from the
+    # record what to go back to.
+    before=$(state)
+    start_program
+    guard=$(guard_of "$pid")
+    [ -n "$guard" ] || fail "the program runs without a guard"
+    kill -KILL "$pid" "$guard"
     expect_exit 137 SIGKILL
     [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) after SIGKILL, not left at 1600x900"
     [ -n "$(record)" ] || fail "no record of the mode to go back to after SIGKILL"

@@ -171,7 +171,8 @@ for case in "${cases[@]}"; do
       expect_no_overlap_nor_dead_area
       expect "the window" "$(window_place)" "258,260 1084x380"
       if [ "$case" = killed ]; then
-        kill -KILL "$pid"
+        # The program and its guard together: the next start puts the layout back.
+        kill -KILL "$pid" "$(pgrep -P "$pid" -f -- --natural-chains-display-guard)"
         wait "$pid" 2>/dev/null
         pid=
         [ -n "$(record)" ] || fail "$case: no record left after SIGKILL"

@@ -33,6 +33,11 @@ public:
         bool operator==(const Area&) const = default;
     };
     virtual std::optional<Area> SharedArea() const { return std::nullopt; }
+
+    // For the guard (display_guard.h): puts back the switch that the copy with process id pid
+    // made and left behind when it ended without restoring, unless other copies still hold it.
+    // Nothing when that copy held no switch here.
+    virtual void RestoreAbandoned(long pid) { static_cast<void>(pid); }
 };
 
 enum class DisplayBackend {

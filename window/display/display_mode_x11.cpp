@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -173,6 +174,14 @@ std::string HostName() {
     return host.empty() ? "?" : host;
 }
 
+// The state letter of the process in /proc (R, S, Z for a zombie ...), or 0 where it cannot tell.
+char ProcessState(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
 // Clock ticks since boot at which the process started, or 0 where /proc cannot tell.
 unsigned long long StartTime(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -192,18 +201,13 @@ Holder Self() {
     return {HostName(), pid, StartTime(pid)};
 }
 
-bool RemoveOne(std::vector<Holder>& holders, const Holder& holder) {
-    const auto found = std::find(holders.begin(), holders.end(), holder);
-    if (found == holders.end()) return false;
-    holders.erase(found);
-    return true;
-}
-
 // A copy on another machine cannot be asked, so it counts as running.
 bool IsRunning(const Holder& holder, const std::string& localHost) {
     if (holder.host != localHost) return true;
     if (holder.pid <= 0) return false;
     if (kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno != EPERM) return false;
+    // Killed and not yet reaped by its parent.
+    if (ProcessState(holder.pid) == 'Z') return false;
     const unsigned long long started = StartTime(holder.pid);
     return holder.started == 0 || started == 0 || started == holder.started;
 }
@@ -730,11 +734,15 @@ public:
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
     void Restore() override;
     std::optional<Area> SharedArea() const override { return shared_; }
+    void RestoreAbandoned(long pid) override;
 
 private:
     void Tell(const std::string& message) const {
         if (diagnostics_) diagnostics_("display mode: " + message);
     }
+    // Takes the holders that `gone` picks off the record of the display `name` and, when no
+    // copy holds the switch after that, puts the layout back.
+    void RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone, bool abandoned);
     // Puts back the record's layout; false when the server refused.
     bool PutBack(Display* display, XRRScreenResources& resources, const Connection& connection, const Record& record,
                  bool hasPrimary);
@@ -853,10 +861,22 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
 void X11DisplayModeSwitch::Restore() {
     if (!holding_) return;
     holding_ = false;
-    Connection connection(displayName_.c_str());
+    const Holder self = Self();
+    RestoreFor(displayName_, [&self](const Holder& h) { return h == self; }, false);
+}
+
+void X11DisplayModeSwitch::RestoreAbandoned(long pid) {
+    // The copy has ended; its process may linger unreaped, so it goes by host and pid alone.
+    const std::string host = HostName();
+    RestoreFor(XDisplayName(nullptr), [&](const Holder& h) { return h.host == host && h.pid == pid; }, true);
+}
+
+void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone,
+                                      bool abandoned) {
+    Connection connection(name.c_str());
     Display* display = connection.get();
     if (display == nullptr) {
-        Tell("the X display \"" + displayName_ + "\" has gone; nothing to put back");
+        if (!abandoned) Tell("the X display \"" + name + "\" has gone; nothing to put back");
         return;
     }
     int event = 0, error = 0, major = 0, minor = 0;
@@ -865,11 +885,12 @@ void X11DisplayModeSwitch::Restore() {
     const Window root = DefaultRootWindow(display);
     const ServerGrab grab(display);
     const RootRecord rootRecord(display, root);
-    // Without our own entry this is not the server we switched, but one that took its display
-    // number after it went away.
+    // Without the holder's entry this is not the server it switched, but one that took its
+    // display number after it went away (or another copy restored already).
     std::optional<Record> record = rootRecord.Read();
-    if (!record || !RemoveOne(record->holders, Self())) {
-        Tell("the X display \"" + displayName_ + "\" holds no record of this switch; nothing to put back");
+    if (!record || std::erase_if(record->holders, gone) == 0) {
+        // A copy that ended before it switched has nothing here.
+        if (!abandoned) Tell("the X display \"" + name + "\" holds no record of this switch; nothing to put back");
         return;
     }
     const std::string host = HostName();
@@ -884,7 +905,10 @@ void X11DisplayModeSwitch::Restore() {
         Tell("the X server lists no screen resources; the mode was not put back");
         return;
     }
-    if (PutBack(display, *resources, connection, *record, hasPrimary)) rootRecord.Remove();
+    if (PutBack(display, *resources, connection, *record, hasPrimary)) {
+        rootRecord.Remove();
+        if (abandoned) Tell("put the display back after the program ended without doing so");
+    }
 }
 
 }  // namespace

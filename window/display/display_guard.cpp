@@ -1,0 +1,128 @@
+#include "display_guard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr char kGuardRole[] = "--natural-chains-display-guard";
+// What the program writes to the guard once the display is back: anything else, or nothing
+// before the pipe closes, means it went without restoring.
+constexpr char kRestored = 'R';
+// The read end of the pipe, in the guard.
+constexpr int kGuardFd = 3;
+
+const char* BackendName(DisplayBackend backend) {
+    switch (backend) {
+    case DisplayBackend::X11: return "x11";
+    case DisplayBackend::None:
+    case DisplayBackend::Win32: break;
+    }
+    return "none";
+}
+
+std::optional<DisplayBackend> BackendNamed(std::string_view name) {
+    if (name == "x11") return DisplayBackend::X11;
+    return std::nullopt;
+}
+
+class GuardedDisplayModeSwitch final : public DisplayModeSwitch {
+public:
+    GuardedDisplayModeSwitch(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend)
+        : inner_(std::move(inner)), backend_(backend) {}
+    ~GuardedDisplayModeSwitch() override { Restore(); }
+
+    bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override {
+        StartGuard();
+        return inner_->SetDisplayMode(width, height);
+    }
+
+    void Restore() override {
+        inner_->Restore();
+        DismissGuard();
+    }
+
+    std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }
+    void RestoreAbandoned(long pid) override { inner_->RestoreAbandoned(pid); }
+
+private:
+    void StartGuard() {
+        if (guard_ > 0) return;
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        // Everything the child needs is made before the fork: between fork and exec only
+        // async-signal-safe calls.
+        const std::string parent = std::to_string(getpid());
+        const char* const argv[] = {"/proc/self/exe", kGuardRole, BackendName(backend_), parent.c_str(), nullptr};
+        const pid_t child = fork();
+        if (child == 0) {
+            // dup2 drops close-on-exec from the copy, the originals close at the exec; a pipe
+            // that is fd 3 already keeps the flag through dup2, so it is cleared by hand.
+            if (ends[0] == kGuardFd ? fcntl(kGuardFd, F_SETFD, 0) < 0 : dup2(ends[0], kGuardFd) < 0) _exit(127);
+            execv(argv[0], const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        close(ends[0]);
+        if (child < 0) {
+            close(ends[1]);
+            return;
+        }
+        guard_ = child;
+        pipe_ = ends[1];
+    }
+
+    void DismissGuard() {
+        if (guard_ <= 0) return;
+        const char restored = kRestored;
+        while (write(pipe_, &restored, 1) < 0 && errno == EINTR) {}
+        close(pipe_);
+        int status = 0;
+        while (waitpid(guard_, &status, 0) < 0 && errno == EINTR) {}
+        guard_ = 0;
+        pipe_ = -1;
+    }
+
+    std::unique_ptr<DisplayModeSwitch> inner_;
+    DisplayBackend backend_;
+    pid_t guard_ = 0;
+    int pipe_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayModeSwitch> Guarded(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend) {
+    if (backend == DisplayBackend::None || backend == DisplayBackend::Win32) return inner;
+    return std::make_unique<GuardedDisplayModeSwitch>(std::move(inner), backend);
+}
+
+bool IsDisplayGuard(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], kGuardRole) == 0; }
+
+int RunDisplayGuard(int argc, char** argv) {
+    if (!IsDisplayGuard(argc, argv)) return EXIT_FAILURE;
+    const std::optional<DisplayBackend> backend = BackendNamed(argv[2]);
+    char* end = nullptr;
+    const long parent = std::strtol(argv[3], &end, 10);
+    if (!backend || end == argv[3] || *end != '\0' || parent <= 0) return EXIT_FAILURE;
+    // The terminal's signals are for the program, which restores and then tells the guard;
+    // the guard goes when the pipe closes.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_IGN);
+    char said = 0;
+    ssize_t got = 0;
+    while ((got = read(kGuardFd, &said, 1)) < 0 && errno == EINTR) {}
+    if (got == 1 && said == kRestored) return EXIT_SUCCESS;
+    auto display = MakeDisplayModeSwitch(*backend, [](std::string_view line) {
+        std::fprintf(stderr, "natural-chains (guard): %.*s\n", static_cast<int>(line.size()), line.data());
+    });
+    display->RestoreAbandoned(parent);
+    return EXIT_SUCCESS;
+}
