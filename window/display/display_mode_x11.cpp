@@ -14,6 +14,7 @@
 // by what is lit then; a failure after a CRTC went dark lights it again as it was.
 
 #include "display_mode.h"
+#include "display_holders.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -62,16 +63,6 @@ struct Layout {
     int height = 0;
     int widthMm = 0;
     int heightMm = 0;
-};
-
-// A copy of the program that holds the switch. The start time tells a live copy from an
-// unrelated process that got the same pid later.
-struct Holder {
-    std::string host;
-    long pid = 0;
-    unsigned long long started = 0;
-
-    bool operator==(const Holder&) const = default;
 };
 
 // What the root window property holds: the output switched, the layout before the switch,
@@ -163,55 +154,6 @@ private:
     Display* display_;
 };
 
-// --- Holders ---------------------------------------------------------------------------------
-
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "?";
-    std::string host(name);
-    // The record separates its fields by spaces.
-    std::replace_if(host.begin(), host.end(), [](char c) { return c == ' ' || c == '\n'; }, '_');
-    return host.empty() ? "?" : host;
-}
-
-// The state letter of the process in /proc (R, S, Z for a zombie ...), or 0 where it cannot tell.
-char ProcessState(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
-}
-
-// Clock ticks since boot at which the process started, or 0 where /proc cannot tell.
-unsigned long long StartTime(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The name in parentheses may hold spaces; the fields after it are plain. Start time is
-    // the 20th of them.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int i = 0; i < 20 && fields >> field; ++i) {}
-    return std::strtoull(field.c_str(), nullptr, 10);
-}
-
-Holder Self() {
-    const long pid = static_cast<long>(getpid());
-    return {HostName(), pid, StartTime(pid)};
-}
-
-// A copy on another machine cannot be asked, so it counts as running.
-bool IsRunning(const Holder& holder, const std::string& localHost) {
-    if (holder.host != localHost) return true;
-    if (holder.pid <= 0) return false;
-    if (kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno != EPERM) return false;
-    // Killed and not yet reaped by its parent.
-    if (ProcessState(holder.pid) == 'Z') return false;
-    const unsigned long long started = StartTime(holder.pid);
-    return holder.started == 0 || started == 0 || started == holder.started;
-}
-
 // --- The record on the root window -----------------------------------------------------------
 //
 // Plain text, readable with `xprop -root _NATURAL_CHAINS_SAVED_MODE`:
@@ -233,8 +175,7 @@ std::string Format(const Record& record) {
         for (std::size_t i = 0; i < c.outputs.size(); ++i) out << (i != 0 ? "," : "") << c.outputs[i];
         out << '\n';
     }
-    for (const Holder& h : record.holders)
-        out << "holder host=" << h.host << " pid=" << h.pid << " started=" << h.started << '\n';
+    for (const Holder& h : record.holders) out << FormatHolder(h) << '\n';
     return out.str();
 }
 
@@ -307,13 +248,7 @@ std::optional<Record> Parse(const std::string& text) {
                  }) &&
                  c.crtc != 0 && c.mode != 0 && !c.outputs.empty();
         } else if (kind == "holder") {
-            Holder& h = record.holders.emplace_back();
-            ok = ForEachField(words, [&h](std::string_view key, std::string_view value) {
-                if (key == "host") h.host = value;
-                if (key == "pid") return ToNumber(value, h.pid);
-                if (key == "started") return ToNumber(value, h.started);
-                return true;
-            });
+            ok = ParseHolder(line, record.holders.emplace_back());
         } else {
             ok = false;
         }
