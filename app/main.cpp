@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
 #if !defined(_WIN32)
     // Started again by itself to guard the display switch (display_guard.h): no Qt at all.
     if (IsDisplayGuard(argc, argv)) return RunDisplayGuard(argc, argv);
+    PreferXWayland(argc, argv);
     // Qt aborts with a core dump when its X server is missing or refuses it: say so instead.
     if (const auto display = XDisplayForQt(argc, argv)) {
         if (const std::string problem = XDisplayUnreachable(*display); !problem.empty()) {

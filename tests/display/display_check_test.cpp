@@ -60,3 +60,44 @@ TEST(XDisplayForQt, AnUnsetDisplayIsEmpty) {
 }
 
 }  // namespace
+
+// Whether a Wayland session's program is sent to XWayland, and what Qt then finds.
+struct Session {
+    const char* name;
+    std::vector<const char*> argv;
+    const char* qpaPlatform;
+    const char* waylandDisplay;
+    const char* display;
+    bool toXWayland;
+};
+
+class PreferXWaylandTest : public testing::TestWithParam<Session> {};
+
+TEST_P(PreferXWaylandTest, OnlyWhenBothAreThereAndNothingIsChosen) {
+    const Session& session = GetParam();
+    SetOrUnset("QT_QPA_PLATFORM", session.qpaPlatform);
+    SetOrUnset("WAYLAND_DISPLAY", session.waylandDisplay);
+    SetOrUnset("DISPLAY", session.display);
+    std::vector<const char*> argv = {"natural-chains"};
+    argv.insert(argv.end(), session.argv.begin(), session.argv.end());
+    const int argc = static_cast<int>(argv.size());
+    EXPECT_EQ(PreferXWayland(argc, argv.data()), session.toXWayland);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (session.toXWayland) {
+        EXPECT_STREQ(platform, "xcb");
+        // The display check that follows then asks the XWayland server.
+        EXPECT_EQ(XDisplayForQt(argc, argv.data()), std::string(session.display));
+    } else {
+        auto text = [](const char* value) { return value == nullptr ? std::nullopt : std::optional<std::string>(value); };
+        EXPECT_EQ(text(platform), text(session.qpaPlatform));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PreferXWaylandTest,
+    testing::Values(Session{"WaylandWithXWayland", {}, nullptr, "wayland-0", ":1", true},
+                    Session{"WaylandAlone", {}, nullptr, "wayland-0", nullptr, false},
+                    Session{"X11Alone", {}, nullptr, nullptr, ":0", false},
+                    Session{"PlatformChosenByVariable", {}, "wayland", "wayland-0", ":1", false},
+                    Session{"PlatformChosenOnTheCommandLine", {"-platform", "wayland"}, nullptr, "wayland-0", ":1", false}),
+    [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });

@@ -82,6 +82,12 @@ std::optional<std::string> XDisplayForQt(int argc, const char* const* argv) {
     return OptionValue(argc, argv, "display").value_or(Environment("DISPLAY"));
 }
 
+bool PreferXWayland(int argc, const char* const* argv) {
+    if (Environment("WAYLAND_DISPLAY").empty() || Environment("DISPLAY").empty()) return false;
+    if (OptionValue(argc, argv, "platform") || std::getenv("QT_QPA_PLATFORM") != nullptr) return false;
+    return setenv("QT_QPA_PLATFORM", "xcb", 1) == 0;
+}
+
 std::string XDisplayUnreachable(const std::string& display) {
     if (display.empty()) return "нет дисплея — переменная DISPLAY не задана / no display: DISPLAY is not set";
     CapturedStderr capture;

@@ -12,6 +12,12 @@
 // which Qt may prefer when WAYLAND_DISPLAY is set and no platform is named.
 std::optional<std::string> XDisplayForQt(int argc, const char* const* argv);
 
+// In a Wayland session that also offers XWayland (WAYLAND_DISPLAY and DISPLAY both set) where
+// nobody has chosen a platform (no "-platform", no QT_QPA_PLATFORM), the window is to run on
+// XWayland: only there do Mutter and KWin keep a window on top and honour its position. Sets
+// QT_QPA_PLATFORM to xcb then, before Qt starts; returns whether it did.
+bool PreferXWayland(int argc, const char* const* argv);
+
 // Connects to the X display and hangs up at once. Empty when that worked; otherwise one line
 // for stderr, in Russian and then English, saying which display and why, with the reason the
 // server gave when it refused.
