@@ -43,7 +43,18 @@ DisplayBackend BackendForPlatform() {
 #ifdef _WIN32
     return DisplayBackend::Win32;
 #else
-    return QGuiApplication::platformName() == u"xcb"_s ? DisplayBackend::X11 : DisplayBackend::None;
+    const QString platform = QGuiApplication::platformName();
+    const bool xcb = platform == u"xcb"_s;
+    if (!xcb && !platform.startsWith(u"wayland"_s)) return DisplayBackend::None;
+    // In a Wayland session the compositor's own interface switches (XWayland's modes are
+    // make-believe); what the session offers decides which.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (const DisplayBackend offered = WaylandBackendOffered(); offered != DisplayBackend::None) return offered;
+        TellOnStandardError("display mode: this Wayland compositor offers none of the ways this program switches "
+                            "modes (GNOME's DisplayConfig, KDE's or wlroots' output management); mode left as it is");
+        return DisplayBackend::None;
+    }
+    return xcb ? DisplayBackend::X11 : DisplayBackend::None;
 #endif
 }
 

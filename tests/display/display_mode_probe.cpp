@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
         if (steps[1] == "x11") backend = DisplayBackend::X11;
         else if (steps[1] == "win32") backend = DisplayBackend::Win32;
         else if (steps[1] == "none") backend = DisplayBackend::None;
+#if !defined(_WIN32)
+        // Whichever the Wayland session offers, as the program chooses.
+        else if (steps[1] == "wayland") backend = WaylandBackendOffered();
+#endif
         else steps.clear();
         if (!steps.empty()) steps.erase(steps.begin(), steps.begin() + 2);
     }
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
         }
     }
     if (steps.empty()) {
-        std::cerr << "usage: display_mode_probe [--backend x11|win32|none] switch|restore|wait|switch-and-wait...\n";
+        std::cerr << "usage: display_mode_probe [--backend x11|win32|none|wayland] switch|restore|wait|switch-and-wait...\n";
         return 2;
     }
 

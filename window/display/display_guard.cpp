@@ -22,17 +22,22 @@ constexpr char kRestored = 'R';
 // The read end of the pipe, in the guard.
 constexpr int kGuardFd = 3;
 
+constexpr std::pair<DisplayBackend, const char*> kBackendNames[] = {
+    {DisplayBackend::X11, "x11"},
+    {DisplayBackend::Gnome, "gnome"},
+    {DisplayBackend::Kde, "kde"},
+    {DisplayBackend::Wlroots, "wlroots"},
+};
+
 const char* BackendName(DisplayBackend backend) {
-    switch (backend) {
-    case DisplayBackend::X11: return "x11";
-    case DisplayBackend::None:
-    case DisplayBackend::Win32: break;
-    }
+    for (const auto& [b, name] : kBackendNames)
+        if (b == backend) return name;
     return "none";
 }
 
 std::optional<DisplayBackend> BackendNamed(std::string_view name) {
-    if (name == "x11") return DisplayBackend::X11;
+    for (const auto& [backend, n] : kBackendNames)
+        if (name == n) return backend;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "display_mode.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -16,20 +17,24 @@ public:
 std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
                                                          DisplayModeDiagnostics diagnostics) {
     switch (backend) {
-    case DisplayBackend::X11:
-#if !defined(_WIN32)
-        return MakeX11DisplayModeSwitch(std::move(diagnostics));
-#else
-        break;
-#endif
-    case DisplayBackend::Win32:
 #if defined(_WIN32)
-        return MakeWin32DisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Win32: return MakeWin32DisplayModeSwitch(std::move(diagnostics));
 #else
-        break;
+    case DisplayBackend::X11: return MakeX11DisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Gnome: return MakeGnomeDisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Kde: return MakeKdeDisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Wlroots: return MakeWlrootsDisplayModeSwitch(std::move(diagnostics));
 #endif
-    case DisplayBackend::None:
-        break;
+    default: break;
     }
     return std::make_unique<FixedDisplayMode>();
 }
+
+#if !defined(_WIN32)
+DisplayBackend WaylandBackendOffered() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || wayland[0] == '\0') return DisplayBackend::None;
+    if (GnomeDisplayConfigOffered()) return DisplayBackend::Gnome;
+    return WaylandGlobalOffered();
+}
+#endif

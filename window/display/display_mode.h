@@ -41,9 +41,12 @@ public:
 };
 
 enum class DisplayBackend {
-    None,   // offscreen, Wayland, anything without a mode call: runs at the mode in force
-    X11,    // RandR on the primary output, over its own Xlib connection to $DISPLAY
-    Win32,  // ChangeDisplaySettingsA
+    None,     // offscreen, a compositor without a mode call: runs at the mode in force
+    X11,      // RandR on the primary output, over its own Xlib connection to $DISPLAY
+    Win32,    // ChangeDisplaySettingsA
+    Gnome,    // Mutter's org.gnome.Mutter.DisplayConfig on the session bus
+    Kde,      // KWin's kde_output_management_v2 on $WAYLAND_DISPLAY
+    Wlroots,  // zwlr_output_manager_v1 (sway, Wayfire, labwc, Hyprland) on $WAYLAND_DISPLAY
 };
 
 // Receives one line of plain text (no newline) saying why a switch or a restore did not
@@ -54,9 +57,20 @@ using DisplayModeDiagnostics = std::function<void(std::string_view)>;
 std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
                                                          DisplayModeDiagnostics diagnostics = {});
 
-// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 everywhere else.
+// The backend a Wayland session offers, by what it offers: Mutter's bus name has an owner, or
+// the compositor announces KDE's or wlroots' output management; None otherwise (Weston, or no
+// Wayland session at all). POSIX.
+DisplayBackend WaylandBackendOffered();
+
+// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, the others elsewhere.
 #if defined(_WIN32)
 std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
 #else
 std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+std::unique_ptr<DisplayModeSwitch> MakeGnomeDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+std::unique_ptr<DisplayModeSwitch> MakeKdeDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+std::unique_ptr<DisplayModeSwitch> MakeWlrootsDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+bool GnomeDisplayConfigOffered();
+// Which output management the compositor on $WAYLAND_DISPLAY announces: Kde, Wlroots or None.
+DisplayBackend WaylandGlobalOffered();
 #endif

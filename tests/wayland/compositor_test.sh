@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# The display switch on a Wayland desktop, with the compositor started here: the program (on
+# XWayland where the compositor offers it) or the switch alone (display_mode_probe), read back
+# through the compositor's own interface. Runs inside tests/wayland/in-private-namespace, so
+# the compositor's XWayland meets no other X server.
+#
+#   compositor_test.sh COMPOSITOR PROGRAM PROBE [FAKE_COMPOSITOR]
+#
+# gnome          mutter --wayland --nested on Xvfb, 1920x1080 and 1600x900 offered: the program
+#                switches, its window centred and on top, back after SIGTERM, after the
+#                manager's close and, through its guard, within a second of SIGKILL
+# gnome-one-mode mutter --headless with one 1920x1080 virtual monitor: nothing switched, and
+#                stderr says why
+# sway           sway headless, run as nobody: its outputs list no modes, so the switch asks
+#                for a custom one; back after SIGTERM and after SIGKILL
+# kwin           kwin_wayland --virtual (1920x1080 only): nothing switched, stderr says why
+# weston         weston headless: no interface to switch with; stderr says so
+# wlroots-fake, kde-fake
+#                the test compositor FAKE_COMPOSITOR offering the protocol with two listed
+#                modes: the switch picks the listed 1600x900 and puts 1920x1080 back
+set -uo pipefail
+
+compositor=${1:?compositor}
+program=${2:?program}
+probe=${3:?display_mode_probe}
+fake=${4:-}
+title='Действия с натуральными числами'
+work=$(mktemp -d /tmp/compositor-test.XXXXXX)
+pids=()
+pid=
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  sleep 0.2
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $compositor: $*" >&2
+  for log in "$work"/*.log "$work"/program.err; do
+    [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -15 "$log"; } >&2
+  done
+  exit 1
+}
+wait_for() {  # wait_for WHAT SECONDS COMMAND...
+  local what=$1 seconds=$2
+  shift 2
+  for _ in $(seq $((seconds * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what did not come within $seconds s"
+}
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export WAYLAND_DISPLAY=wayland-test
+unset DISPLAY XAUTHORITY QT_QPA_PLATFORM
+
+# --- Each compositor: start it, and say the switched output's mode -----------------------------
+
+gnome_mode() {
+  gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState |
+    python3 -c 'import re, sys
+text = sys.stdin.read()
+current = re.findall(r"\(\x27[^\x27]*\x27, (\d+), (\d+), [0-9.]+, [0-9.]+, \[[0-9., ]*\], \{\x27is-current\x27: <true>", text)
+print(" ".join(w + "x" + h for w, h in current))'
+}
+sway_mode() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
+print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
+fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
+kwin_mode() { echo "unknown"; }
+weston_mode() { echo "unknown"; }
+
+# Where the compositor's XWayland listens, and its cookie, once it is there.
+xwayland_display() {
+  local socket
+  socket=$(ls /tmp/.X11-unix 2>/dev/null | grep -vx "X${host_x:-none}" | head -n 1)
+  [ -n "$socket" ] || return 1
+  export DISPLAY=":${socket#X}"
+  local cookie
+  cookie=$(ls -d "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+  [ -z "$cookie" ] || export XAUTHORITY=$cookie
+  xdpyinfo >/dev/null 2>&1
+}
+
+case $compositor in
+  gnome | gnome-one-mode)
+    mode=gnome_mode
+    if [ "$compositor" = gnome ]; then
+      host_x=99
+      Xvfb ":$host_x" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+      pids+=($!)
+      wait_for "Xvfb" 10 env DISPLAY=":$host_x" xdpyinfo
+      DISPLAY=":$host_x" MUTTER_DEBUG_DUMMY_MODE_SPECS=1920x1080@60:1600x900@60 \
+        mutter --wayland --nested --wayland-display="$WAYLAND_DISPLAY" >"$work/mutter.log" 2>&1 &
+    else
+      mutter --headless --virtual-monitor 1920x1080 --wayland-display="$WAYLAND_DISPLAY" >"$work/mutter.log" 2>&1 &
+    fi
+    pids+=($!)
+    wait_for "Mutter's DisplayConfig" 20 gdbus introspect --session --dest org.gnome.Mutter.DisplayConfig \
+      --object-path /org/gnome/Mutter/DisplayConfig
+    wait_for "Mutter's XWayland" 20 xwayland_display
+    ;;
+  sway)
+    mode=sway_mode
+    chown nobody "$XDG_RUNTIME_DIR" "$work"
+    printf 'output * mode 1920x1080\nxwayland enable\n' >"$work/sway.config"
+    chmod 644 "$work/sway.config"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+      WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.sock" WLR_BACKENDS=headless \
+      WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+    pids+=($!)
+    wait_for "sway" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    wait_for "sway's outputs" 20 sway_mode
+    ;;
+  kwin)
+    mode=kwin_mode
+    # The binary's file capability cannot be used in a container: a plain copy runs.
+    cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+    "$work/kwin_wayland" --virtual --no-lockscreen --width 1920 --height 1080 --socket "$WAYLAND_DISPLAY" \
+      --xwayland >"$work/kwin.log" 2>&1 &
+    pids+=($!)
+    wait_for "KWin" 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    wait_for "KWin's XWayland" 60 xwayland_display
+    ;;
+  weston)
+    mode=weston_mode
+    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --xwayland >"$work/weston.log" 2>&1 &
+    pids+=($!)
+    wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    wait_for "Weston's XWayland" 20 xwayland_display
+    ;;
+  wlroots-fake | kde-fake)
+    mode=fake_mode
+    [ -x "$fake" ] || fail "no test compositor given"
+    "$fake" "${compositor%-fake}" "$XDG_RUNTIME_DIR/fake-outputs.txt" >"$work/fake.log" 2>&1 &
+    pids+=($!)
+    wait_for "the test compositor" 10 test -s "$XDG_RUNTIME_DIR/fake-outputs.txt"
+    ;;
+  *)
+    fail "unknown compositor"
+    ;;
+esac
+
+# --- What the program does there --------------------------------------------------------------
+
+start_program() {
+  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  [ -n "$window" ] || fail "no window titled '$title' appeared"
+  sleep 1
+}
+
+expect_exit() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $2"
+  wait "$pid"
+  local status=$?
+  pid=
+  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
+}
+
+expect_mode() {  # expect_mode WxH WHEN [SECONDS]
+  local seconds=${3:-5} now
+  for _ in $(seq $((seconds * 20))); do
+    now=$($mode)
+    [ "${now%% *}" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "the output is at $now $2, not $1"
+}
+
+# The frame centred on the 1600x900 output within a pixel, and the window kept above others.
+expect_centred_on_top() {
+  local left right top bottom x y w h
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                                                    / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }')
+  local fx=$((x - ${left:-0})) fy=$((y - ${top:-0}))
+  local wx=$(((1600 - w - ${left:-0} - ${right:-0}) / 2)) wy=$(((900 - h - ${top:-0} - ${bottom:-0}) / 2))
+  [ "${w}x$h" = 1084x380 ] || fail "the window is ${w}x$h"
+  [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ] ||
+    fail "the frame is at $fx,$fy (extents ${left:-?} ${right:-?} ${top:-?} ${bottom:-?}), not centred at $wx,$wy"
+  xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above: $(xprop -id "$window" _NET_WM_STATE)"
+  echo "$compositor: window ${w}x$h, frame at $fx,$fy centred in 1600x900, above others"
+}
+
+said() { grep -q "$1" "$work/program.err" || fail "stderr does not say '$1': $(cat "$work/program.err")"; }
+
+case $compositor in
+  gnome)
+    expect_mode 1920x1080 "at the start"
+    start_program
+    expect_mode 1600x900 "while the program runs"
+    expect_centred_on_top
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    expect_mode 1920x1080 "after SIGTERM" 2
+    echo "$compositor: switched to 1600x900, back at 1920x1080 after SIGTERM"
+
+    start_program
+    expect_mode 1600x900 "while the program runs"
+    wmctrl -i -c "$window" || fail "wmctrl cannot ask Mutter to close the window"
+    expect_exit 0 "Mutter's close"
+    expect_mode 1920x1080 "after Mutter's close" 2
+    echo "$compositor: back at 1920x1080 after Mutter's own close"
+
+    start_program
+    expect_mode 1600x900 "while the program runs"
+    kill -KILL "$pid"
+    t0=$(date +%s%N)
+    expect_exit 137 SIGKILL
+    expect_mode 1920x1080 "within a second of SIGKILL" 1
+    echo "$compositor: the guard put 1920x1080 back $((($(date +%s%N) - t0) / 1000000)) ms after SIGKILL"
+    [ ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record" ] || fail "the record is left after the guard's restore"
+    ;;
+  gnome-one-mode | kwin)
+    before=$($mode)
+    start_program
+    sleep 1
+    [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
+    said "lists no 1600x900 mode"
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
+    echo "$compositor: nothing switched; stderr: $(grep 'display mode' "$work/program.err")"
+    ;;
+  weston)
+    start_program
+    said "this Wayland compositor offers none of the ways"
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    echo "$compositor: runs unswitched; stderr: $(grep 'display mode' "$work/program.err")"
+    ;;
+  sway | wlroots-fake | kde-fake)
+    # The switch alone, through the backend the session offers: sway has no window to place
+    # for a test, the test compositors none at all.
+    expect_mode 1920x1080 "at the start"
+    mkfifo "$work/in"
+    "$probe" --backend wayland switch-and-wait <"$work/in" >"$work/probe.out" 2>"$work/program.err" &
+    pid=$!
+    exec 7>"$work/in"
+    expect_mode 1600x900 "while switched"
+    echo >&7
+    exec 7>&-
+    expect_exit 0 "the restore"
+    expect_mode 1920x1080 "after the restore" 2
+    echo "$compositor: switched to 1600x900 and back: $(tr '\n' ' ' <"$work/probe.out")"
+    ;;
+esac
+echo "ok: $compositor"

@@ -1,0 +1,210 @@
+// wlroots compositors (sway, Wayfire, labwc, Hyprland): zwlr_output_manager_v1, over a
+// Wayland connection of its own to $WAYLAND_DISPLAY. The heads and their modes are read after
+// the manager's done; a configuration enables every enabled head with its mode (a listed one,
+// else a custom mode, which these compositors make where the output can show it) and place.
+
+#include "display_mode.h"
+#include "layout_switch.h"
+#include "wayland_connection.h"
+
+#include <wlr-output-management-unstable-v1-client-protocol.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Mode {
+    zwlr_output_mode_v1* object = nullptr;
+    OutputMode mode;
+};
+
+struct Head {
+    zwlr_output_head_v1* object = nullptr;
+    std::string name;
+    std::vector<std::unique_ptr<Mode>> modes;
+    Mode* current = nullptr;
+    bool enabled = false;
+    int x = 0, y = 0;
+    int transform = 0;
+    double scale = 1;
+};
+
+// Everything the manager tells until its done.
+struct Heads {
+    zwlr_output_manager_v1* manager = nullptr;
+    std::vector<std::unique_ptr<Head>> heads;
+    std::uint32_t serial = 0;
+    bool done = false;
+    ~Heads() {
+        for (auto& head : heads) {
+            for (auto& mode : head->modes) zwlr_output_mode_v1_destroy(mode->object);
+            zwlr_output_head_v1_destroy(head->object);
+        }
+        if (manager != nullptr) zwlr_output_manager_v1_destroy(manager);
+    }
+};
+
+const zwlr_output_mode_v1_listener kModeListener = {
+    [](void* data, zwlr_output_mode_v1*, int32_t width, int32_t height) {
+        auto* m = static_cast<Mode*>(data);
+        m->mode.width = width;
+        m->mode.height = height;
+    },
+    [](void* data, zwlr_output_mode_v1*, int32_t refresh) { static_cast<Mode*>(data)->mode.refreshMilliHz = refresh; },
+    [](void*, zwlr_output_mode_v1*) {},
+    [](void*, zwlr_output_mode_v1*) {},
+};
+
+const zwlr_output_head_v1_listener kHeadListener = {
+    [](void* data, zwlr_output_head_v1*, const char* name) { static_cast<Head*>(data)->name = name; },
+    [](void*, zwlr_output_head_v1*, const char*) {},
+    [](void*, zwlr_output_head_v1*, int32_t, int32_t) {},
+    [](void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* object) {
+        auto* head = static_cast<Head*>(data);
+        auto& mode = head->modes.emplace_back(std::make_unique<Mode>());
+        mode->object = object;
+        zwlr_output_mode_v1_add_listener(object, &kModeListener, mode.get());
+    },
+    [](void* data, zwlr_output_head_v1*, int32_t enabled) { static_cast<Head*>(data)->enabled = enabled != 0; },
+    [](void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* object) {
+        auto* head = static_cast<Head*>(data);
+        for (auto& mode : head->modes)
+            if (mode->object == object) head->current = mode.get();
+    },
+    [](void* data, zwlr_output_head_v1*, int32_t x, int32_t y) {
+        auto* head = static_cast<Head*>(data);
+        head->x = x;
+        head->y = y;
+    },
+    [](void* data, zwlr_output_head_v1*, int32_t transform) { static_cast<Head*>(data)->transform = transform; },
+    [](void* data, zwlr_output_head_v1*, wl_fixed_t scale) { static_cast<Head*>(data)->scale = wl_fixed_to_double(scale); },
+    [](void*, zwlr_output_head_v1*) {},
+    [](void*, zwlr_output_head_v1*, const char*) {},
+    [](void*, zwlr_output_head_v1*, const char*) {},
+    [](void*, zwlr_output_head_v1*, const char*) {},
+};
+
+const zwlr_output_manager_v1_listener kManagerListener = {
+    [](void* data, zwlr_output_manager_v1*, zwlr_output_head_v1* object) {
+        auto* heads = static_cast<Heads*>(data);
+        auto& head = heads->heads.emplace_back(std::make_unique<Head>());
+        head->object = object;
+        zwlr_output_head_v1_add_listener(object, &kHeadListener, head.get());
+    },
+    [](void* data, zwlr_output_manager_v1*, uint32_t serial) {
+        auto* heads = static_cast<Heads*>(data);
+        heads->serial = serial;
+        heads->done = true;
+    },
+    [](void*, zwlr_output_manager_v1*) {},
+};
+
+// The manager's whole description, or nothing with `problem` set.
+std::unique_ptr<Heads> ReadHeads(WaylandConnection& wayland, std::string& problem) {
+    auto heads = std::make_unique<Heads>();
+    heads->manager = wayland.Bind<zwlr_output_manager_v1>(&zwlr_output_manager_v1_interface, 2);
+    if (heads->manager == nullptr) {
+        problem = "the compositor offers no zwlr_output_manager_v1";
+        return nullptr;
+    }
+    zwlr_output_manager_v1_add_listener(heads->manager, &kManagerListener, heads.get());
+    if (!wayland.DispatchUntil([&] { return heads->done; })) {
+        problem = "the compositor did not describe its outputs";
+        return nullptr;
+    }
+    return heads;
+}
+
+// The first head is the switched one: wlroots compositors know no primary output.
+OutputLayout ToLayout(const Heads& heads) {
+    OutputLayout layout;
+    layout.logical = true;
+    for (const auto& head : heads.heads) {
+        if (!head->enabled || head->current == nullptr) continue;
+        Output o;
+        o.name = head->name;
+        for (const auto& mode : head->modes) {
+            OutputMode m = mode->mode;
+            m.id = std::to_string(m.width) + "x" + std::to_string(m.height) + "@" + std::to_string(m.refreshMilliHz);
+            o.modes.push_back(m);
+            if (mode.get() == head->current) o.mode = m;
+        }
+        o.x = head->x;
+        o.y = head->y;
+        o.scale = head->scale;
+        o.sideways = head->transform % 2 == 1;
+        o.primary = layout.outputs.empty();
+        layout.outputs.push_back(o);
+    }
+    return layout;
+}
+
+class WlrootsOutputs final : public CompositorOutputs {
+public:
+    std::string Name() const override { return "wlroots"; }
+    CustomModes Custom() const override { return CustomModes::Allowed; }
+
+    std::optional<OutputLayout> Read(std::string& problem) override {
+        WaylandConnection wayland;
+        if (!wayland.Connected(problem)) return std::nullopt;
+        const auto heads = ReadHeads(wayland, problem);
+        if (!heads) return std::nullopt;
+        return ToLayout(*heads);
+    }
+
+    bool Apply(const OutputLayout&, const OutputLayout& to, std::string& problem) override {
+        WaylandConnection wayland;
+        if (!wayland.Connected(problem)) return false;
+        const auto heads = ReadHeads(wayland, problem);
+        if (!heads) return false;
+        zwlr_output_configuration_v1* configuration =
+            zwlr_output_manager_v1_create_configuration(heads->manager, heads->serial);
+        enum class Outcome { Waiting, Succeeded, Failed, Cancelled } outcome = Outcome::Waiting;
+        static const zwlr_output_configuration_v1_listener listener = {
+            [](void* data, zwlr_output_configuration_v1*) { *static_cast<Outcome*>(data) = Outcome::Succeeded; },
+            [](void* data, zwlr_output_configuration_v1*) { *static_cast<Outcome*>(data) = Outcome::Failed; },
+            [](void* data, zwlr_output_configuration_v1*) { *static_cast<Outcome*>(data) = Outcome::Cancelled; },
+        };
+        zwlr_output_configuration_v1_add_listener(configuration, &listener, &outcome);
+        std::vector<zwlr_output_configuration_head_v1*> settings;
+        for (const auto& head : heads->heads) {
+            const Output* wanted = nullptr;
+            for (const Output& o : to.outputs)
+                if (o.name == head->name) wanted = &o;
+            if (wanted == nullptr) {
+                zwlr_output_configuration_v1_disable_head(configuration, head->object);
+                continue;
+            }
+            zwlr_output_configuration_head_v1* set = zwlr_output_configuration_v1_enable_head(configuration, head->object);
+            settings.push_back(set);
+            const Mode* listed = nullptr;
+            for (const auto& mode : head->modes)
+                if (mode->mode.width == wanted->mode.width && mode->mode.height == wanted->mode.height &&
+                    (listed == nullptr || std::abs(mode->mode.refreshMilliHz - wanted->mode.refreshMilliHz) <
+                                              std::abs(listed->mode.refreshMilliHz - wanted->mode.refreshMilliHz)))
+                    listed = mode.get();
+            if (listed != nullptr)
+                zwlr_output_configuration_head_v1_set_mode(set, listed->object);
+            else
+                zwlr_output_configuration_head_v1_set_custom_mode(set, wanted->mode.width, wanted->mode.height,
+                                                                  wanted->mode.refreshMilliHz);
+            zwlr_output_configuration_head_v1_set_position(set, wanted->x, wanted->y);
+        }
+        zwlr_output_configuration_v1_apply(configuration);
+        const bool answered = wayland.DispatchUntil([&] { return outcome != Outcome::Waiting; });
+        for (auto* set : settings) zwlr_output_configuration_head_v1_destroy(set);
+        zwlr_output_configuration_v1_destroy(configuration);
+        if (outcome == Outcome::Succeeded) return true;
+        problem = !answered ? "no answer" : outcome == Outcome::Cancelled ? "the outputs changed meanwhile" : "failed";
+        return false;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayModeSwitch> MakeWlrootsDisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
+    return MakeLayoutSwitch(std::make_unique<WlrootsOutputs>(), std::move(diagnostics));
+}
