@@ -109,7 +109,9 @@ case $compositor in
       WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.sock" WLR_BACKENDS=headless \
       WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
     pids+=($!)
-    wait_for "sway" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    # sway names its socket itself.
+    wait_for "sway" 20 bash -c 'ls "$XDG_RUNTIME_DIR" | grep -qx "wayland-[0-9]*"'
+    WAYLAND_DISPLAY=$(ls "$XDG_RUNTIME_DIR" | grep -x "wayland-[0-9]*" | head -n 1)
     wait_for "sway's outputs" 20 sway_mode
     ;;
   kwin)
@@ -246,6 +248,24 @@ case $compositor in
     expect_exit 0 "the restore"
     expect_mode 1920x1080 "after the restore" 2
     echo "$compositor: switched to 1600x900 and back: $(tr '\n' ' ' <"$work/probe.out")"
+    if [ "$compositor" = sway ]; then
+      # The program itself, on sway's XWayland: switched, and back through its guard.
+      # sway's XWayland lets in its own user only: that user lets root in as well.
+      wait_for "sway's XWayland" 20 bash -c 'ls /tmp/.X11-unix | grep -q .'
+      socket=$(ls /tmp/.X11-unix | head -n 1)
+      wait_for "sway's XWayland" 20 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env DISPLAY=":${socket#X}" xhost +SI:localuser:root
+      wait_for "sway's XWayland" 20 xwayland_display
+      : >"$work/program.err"
+      start_program
+      expect_mode 1600x900 "while the program runs"
+      xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || echo "$compositor: (sway keeps no _NET_WM_STATE)"
+      echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x "," y }')"
+      kill -KILL "$pid"
+      expect_exit 137 SIGKILL
+      expect_mode 1920x1080 "within a second of SIGKILL" 1
+      echo "$compositor: the guard put 1920x1080 back after SIGKILL"
+    fi
     ;;
 esac
 echo "ok: $compositor"

@@ -32,10 +32,20 @@ struct Head {
     double scale = 1;
 };
 
+// An output as wl_output tells of it: the only place that gives the size of a custom mode,
+// which the manager names no mode object for (a headless output has nothing else).
+struct WlOutput {
+    wl_output* object = nullptr;
+    std::string name;
+    OutputMode current;
+    int x = 0, y = 0;
+};
+
 // Everything the manager tells until its done.
 struct Heads {
     zwlr_output_manager_v1* manager = nullptr;
     std::vector<std::unique_ptr<Head>> heads;
+    std::vector<std::unique_ptr<WlOutput>> outputs;
     std::uint32_t serial = 0;
     bool done = false;
     ~Heads() {
@@ -43,8 +53,24 @@ struct Heads {
             for (auto& mode : head->modes) zwlr_output_mode_v1_destroy(mode->object);
             zwlr_output_head_v1_destroy(head->object);
         }
+        for (auto& output : outputs) wl_output_destroy(output->object);
         if (manager != nullptr) zwlr_output_manager_v1_destroy(manager);
     }
+};
+
+const wl_output_listener kOutputListener = {
+    [](void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {
+        auto* output = static_cast<WlOutput*>(data);
+        output->x = x;
+        output->y = y;
+    },
+    [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
+        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<WlOutput*>(data)->current = {"", width, height, refresh};
+    },
+    [](void*, wl_output*) {},
+    [](void*, wl_output*, int32_t) {},
+    [](void* data, wl_output*, const char* name) { static_cast<WlOutput*>(data)->name = name; },
+    [](void*, wl_output*, const char*) {},
 };
 
 const zwlr_output_mode_v1_listener kModeListener = {
@@ -111,10 +137,16 @@ std::unique_ptr<Heads> ReadHeads(WaylandConnection& wayland, std::string& proble
         return nullptr;
     }
     zwlr_output_manager_v1_add_listener(heads->manager, &kManagerListener, heads.get());
+    for (void* object : wayland.BindAll(&wl_output_interface, 4)) {
+        auto& output = heads->outputs.emplace_back(std::make_unique<WlOutput>());
+        output->object = static_cast<wl_output*>(object);
+        wl_output_add_listener(output->object, &kOutputListener, output.get());
+    }
     if (!wayland.DispatchUntil([&] { return heads->done; })) {
         problem = "the compositor did not describe its outputs";
         return nullptr;
     }
+    wl_display_roundtrip(wayland.display());
     return heads;
 }
 
@@ -123,7 +155,12 @@ OutputLayout ToLayout(const Heads& heads) {
     OutputLayout layout;
     layout.logical = true;
     for (const auto& head : heads.heads) {
-        if (!head->enabled || head->current == nullptr) continue;
+        const WlOutput* shown = nullptr;
+        for (const auto& output : heads.outputs)
+            if (output->name == head->name && output->current.width > 0) shown = output.get();
+        // sway 1.7 calls a headless output disabled until its first change, though it shows it
+        // (a wl_output is there only for an output in use): wl_output tells where and how big.
+        if (!head->enabled && shown == nullptr) continue;
         Output o;
         o.name = head->name;
         for (const auto& mode : head->modes) {
@@ -132,8 +169,13 @@ OutputLayout ToLayout(const Heads& heads) {
             o.modes.push_back(m);
             if (mode.get() == head->current) o.mode = m;
         }
-        o.x = head->x;
-        o.y = head->y;
+        if (head->current == nullptr) {
+            // A custom mode: its size from wl_output.
+            if (shown == nullptr) continue;
+            o.mode = shown->current;
+        }
+        o.x = head->enabled || shown == nullptr ? head->x : shown->x;
+        o.y = head->enabled || shown == nullptr ? head->y : shown->y;
         o.scale = head->scale;
         o.sideways = head->transform % 2 == 1;
         o.primary = layout.outputs.empty();
