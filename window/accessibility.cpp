@@ -2,64 +2,199 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QGroupBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QVariant>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "chain_board.h"
 #include "exercise_catalogue.h"
-#include "picture_widget.h"
+#include "main_form_design.h"
 #include "shape_widget.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class ShapeAccessible : public QAccessibleWidget {
-public:
-    explicit ShapeAccessible(ShapeWidget* shape) : QAccessibleWidget(shape) {}
+// What NameControls leaves on each control for the interfaces below to read.
+constexpr char kOrder[] = "accessibleOrder";        // place in reading order; absent: not in the tree
+constexpr char kRole[] = "accessibleRole";          // QAccessible::Role
+constexpr char kPressable[] = "accessiblePress";    // a press does something
+constexpr char kCheckable[] = "accessibleCheck";    // 0 not checkable, 1 unchecked, 2 checked
+constexpr char kAnnouncer[] = "announcer";          // the object name of the announcing label
 
-    // Asked each time: the role follows whether a handler is bound.
+// In the tree: put there by NameControls, and shown (a hidden control says nothing at all).
+bool InTree(const QWidget* widget) {
+    return widget->property(kOrder).isValid() && widget->isVisibleTo(widget->window());
+}
+
+// The window: a frame with the Russian title, its children the things a pupil meets, in
+// reading order, whatever widget each lives in; hidden ones are left out.
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(Items().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QWidget*> items = Items();
+        if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(items[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QWidget*> items = Items();
+        const auto found = std::find(items.begin(), items.end(), child != nullptr ? child->object() : nullptr);
+        return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QWidget* item : Items())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(item); i && i->rect().contains(x, y))
+                return i;
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? widget()->windowTitle() : QAccessibleWidget::text(t);
+    }
+
+private:
+    std::vector<QWidget*> Items() const {
+        std::vector<QWidget*> items;
+        for (QWidget* w : widget()->findChildren<QWidget*>())
+            if (InTree(w) && w->isVisibleTo(widget())) items.push_back(w);
+        std::sort(items.begin(), items.end(),
+                  [](QWidget* a, QWidget* b) { return a->property(kOrder).toInt() < b->property(kOrder).toInt(); });
+        return items;
+    }
+};
+
+// A control of the window. One a pupil meets (NameControls put it in the tree) has the role,
+// name and press NameControls gave it; every other (the labels behind the boxes, arrows,
+// pictures, the group) says nothing, so that no change of theirs carries a value out. Asked
+// each time: Qt keeps one interface per control for good. Its parent is the window, so the tree
+// is flat and in reading order.
+class ItemAccessible : public QAccessibleWidget {
+public:
+    explicit ItemAccessible(QWidget* w) : QAccessibleWidget(w) {}
+
     QAccessible::Role role() const override {
-        return shape()->reactsToPresses() ? QAccessible::Button : QAccessible::Separator;
+        return InTree(widget()) ? static_cast<QAccessible::Role>(widget()->property(kRole).toInt()) : QAccessible::NoRole;
     }
-    QStringList actionNames() const override {
-        return shape()->reactsToPresses() ? QStringList{pressAction()} : QStringList{};
+    QString text(QAccessible::Text t) const override { return InTree(widget()) ? QAccessibleWidget::text(t) : QString(); }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(widget()->window());
     }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!InTree(widget())) {
+            s = QAccessible::State();
+            s.invisible = true;
+            return s;
+        }
+        const int check = widget()->property(kCheckable).toInt();
+        s.checkable = check > 0;
+        s.checked = check == 2;
+        return s;
+    }
+    QStringList actionNames() const override { return Pressable() ? QStringList{pressAction()} : QStringList{}; }
     void doAction(const QString& action) override {
-        if (action == pressAction() && shape()->reactsToPresses()) shape()->Press();
+        if (action != pressAction() || !Pressable()) return;
+        if (auto* shape = qobject_cast<ShapeWidget*>(widget())) shape->Press();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget())) button->click();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    ShapeWidget* shape() const { return static_cast<ShapeWidget*>(widget()); }
+    bool Pressable() const { return InTree(widget()) && widget()->property(kPressable).toBool(); }
+};
+
+// The application, named as the window is: screen readers list programs by it.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? kFormDesign.caption.toString() : QAccessibleApplication::text(t);
+    }
 };
 
 QAccessibleInterface* ChainAccessibleFactory(const QString&, QObject* object) {
-    if (auto* shape = qobject_cast<ShapeWidget*>(object)) return new ShapeAccessible(shape);
-    if (auto* picture = qobject_cast<PictureWidget*>(object))
-        return new QAccessibleWidget(picture, QAccessible::Graphic);
-    return nullptr;
+    if (object != nullptr && object == QCoreApplication::instance()) return new ApplicationAccessible;
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w == nullptr) return nullptr;
+    QWidget* window = w->window();
+    if (window == nullptr || !window->inherits("TmainForm")) return nullptr;
+    if (w == window) return new FormAccessible(w);
+    return new ItemAccessible(w);
 }
 
 QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
 
-// Sets only what changed, so a screen reader hears of real changes alone.
-void Describe(QWidget* control, const QString& name, const QString& description = {}) {
-    if (control == nullptr) return;
-    if (control->accessibleName() != name) control->setAccessibleName(name);
-    if (control->accessibleDescription() != description) control->setAccessibleDescription(description);
-}
-
 QWidget* Control(QWidget& form, const QString& name) { return form.findChild<QWidget*>(name); }
 
-QWidget* Slot(QWidget& form, QStringView role, int k) {
-    return Control(form, role.toString() + QString::number(k));
+QWidget* Slot(QWidget& form, QStringView role, int k) { return Control(form, role.toString() + QString::number(k)); }
+
+// Sets what changed only, so that nothing is announced that did not change.
+void Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
+             int check = 0) {
+    if (control == nullptr) return;
+    control->setProperty(kOrder, order);
+    control->setProperty(kRole, static_cast<int>(role));
+    control->setProperty(kPressable, pressable);
+    control->setProperty(kCheckable, check);
+    if (control->accessibleName() != name) control->setAccessibleName(name);
+}
+
+void Leave(QWidget* control) {
+    if (control != nullptr) control->setProperty(kOrder, QVariant());
+}
+
+// The Russian word for the unit, agreeing with the number before it.
+QString UnitWord(const QString& unit, long number) {
+    struct Forms {
+        const char16_t* unit;
+        const char16_t* one;
+        const char16_t* few;
+        const char16_t* many;
+    };
+    static const Forms kUnits[] = {
+        {u"см", u"сантиметр", u"сантиметра", u"сантиметров"}, {u"дм", u"дециметр", u"дециметра", u"дециметров"},
+        {u"м", u"метр", u"метра", u"метров"},                  {u"мин", u"минута", u"минуты", u"минут"},
+        {u"ч", u"час", u"часа", u"часов"},                     {u"с", u"секунда", u"секунды", u"секунд"},
+    };
+    for (const Forms& f : kUnits) {
+        if (unit != QStringView(f.unit)) continue;
+        const long tens = number % 100, ones = number % 10;
+        if (tens >= 11 && tens <= 14) return QString::fromUtf16(f.many);
+        if (ones == 1) return QString::fromUtf16(f.one);
+        if (ones >= 2 && ones <= 4) return QString::fromUtf16(f.few);
+        return QString::fromUtf16(f.many);
+    }
+    return unit;
 }
 
 }  // namespace
+
+QString Spoken(const QString& chainText) {
+    static const QRegularExpression pattern(u"^\\s*([-+*:])?\\s*(__|\\d+)?\\s*(\\S+)?\\s*$"_s);
+    const QRegularExpressionMatch m = pattern.match(chainText);
+    if (!m.hasMatch()) return chainText;
+    static const std::pair<QChar, const char16_t*> kSigns[] = {
+        {u'+', u"плюс"}, {u'-', u"минус"}, {u'*', u"умножить на"}, {u':', u"разделить на"}};
+    QString said;
+    for (const auto& [sign, word] : kSigns)
+        if (m.captured(1) == sign) said = QString::fromUtf16(word);
+    const QString amount = m.captured(2);
+    if (amount == u"__"_s) return said.isEmpty() ? u"пропуск"_s : said + u", пропуск"_s;
+    if (!amount.isEmpty()) said += (said.isEmpty() ? u""_s : u" "_s) + amount;
+    if (!m.captured(3).isEmpty()) said += u" "_s + UnitWord(m.captured(3), amount.toLong());
+    return said;
+}
 
 void InstallAccessibleFactory() {
     [[maybe_unused]] static const bool installed = [] {
@@ -69,45 +204,88 @@ void InstallAccessibleFactory() {
 }
 
 void NameControls(QWidget& form, const ChainBoard& board) {
-    const QString hidden = u"скрыто"_s;
+    using R = QAccessible::Role;
+    int order = 0;
+    Present(Control(form, u"zagol"_s), order++, R::StaticText, FromModel(board.heading()));
+    // The chain from left to right: each value, then its operation with what lies above and
+    // below it, the answer box and the reveal square.
+    const bool valueOneMissing = board.boxStyle(1) == BoxStyle::Asked && !board.valueShown(1);
     for (int i = 1; i <= kValueSlots; ++i) {
         const QString number = QString::number(i);
-        const QString value = FromModel(board.valueText(i));
-        const QString shown = u"Число "_s + number + u": "_s + value;
-        Describe(Slot(form, u"img_", i), board.valueShown(i) ? shown : u"Число "_s + number + u": "_s + hidden,
-                 board.boxStyle(i) == BoxStyle::Given ? u"дано"_s : u"нужно найти"_s);
-        Describe(Slot(form, u"lbl_", i), shown);
+        const bool withheld = board.boxStyle(i) == BoxStyle::Asked;
+        const bool shown = board.valueShown(i);
+        Present(Slot(form, u"img_", i), order++, shown ? R::StaticText : R::Button,
+                u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
+                withheld && !shown);
+        Leave(Slot(form, u"lbl_", i));
+        if (i > kOperationSlots) break;
+        Present(Slot(form, u"op_", i), order++, R::StaticText,
+                u"Действие "_s + number + u": "_s + Spoken(FromModel(board.operationText(i))));
+        // Uncovered, the answer box shows the operation; pressed, it uncovers value 1.
+        if (board.answerBoxShown(i))
+            Present(Slot(form, u"up_", i), order++, valueOneMissing ? R::Button : R::StaticText,
+                    u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))), valueOneMissing);
+        else
+            Leave(Slot(form, u"up_", i));
+        Leave(Slot(form, u"lup_", i));
+        Present(Slot(form, u"pup_", i), order++, R::Button, u"Открыть действие "_s + number, true);
+    }
+    if (auto* hint = qobject_cast<QLabel*>(Control(form, u"Label16"_s)))
+        Present(hint, order++, R::StaticText, hint->text());
+    Present(Control(form, u"SpeedButton1"_s), order++, R::Button, u"проверка"_s, true);
+    QWidget* message = Control(form, u"otvet"_s);
+    if (board.message().text.empty()) Leave(message);
+    else Present(message, order++, R::StaticText, FromModel(board.message().text));
+    // The exercise buttons in number order, the current one checked.
+    const char16_t* const buttons[] = {u"Btn_1", u"Btn_2", u"Btn_3", u"Button1", u"Button2",
+                                       u"Button3", u"Button4", u"Button5", u"Button6", u"Button7"};
+    for (int n = 1; n <= kExerciseCount; ++n) {
+        auto* button = qobject_cast<QAbstractButton*>(Control(form, QString::fromUtf16(buttons[n - 1])));
+        if (button != nullptr)
+            Present(button, order++, R::Button, u"Пример "_s + button->text(), true, board.currentExercise() == n ? 2 : 1);
+    }
+    Present(Control(form, u"Btn_close"_s), order++, R::Button, u"выход"_s, true);
+    if (auto* announcer = Control(form, QString::fromLatin1(kAnnouncer)))
+        Present(announcer, order++, R::Notification, announcer->accessibleName());
+    // Not announced: the arrows, the owl, the line, the marker (the checked button says it),
+    // the group (its caption comes with each load).
+    for (const char16_t* decoration : {u"str", u"Image11", u"Shape1", u"Img_str", u"GB"})
+        Leave(Control(form, QString::fromUtf16(decoration)));
+    for (int j = 1; j <= kOperationSlots; ++j) Leave(Slot(form, u"str", j));
+}
+
+BoardView ViewOf(const ChainBoard& board, int loads, int checks) {
+    BoardView view;
+    view.exercise = board.currentExercise();
+    view.loads = loads;
+    view.checks = checks;
+    for (int i = 1; i <= kValueSlots; ++i) view.values[static_cast<std::size_t>(i - 1)] = board.valueShown(i);
+    for (int j = 1; j <= kOperationSlots; ++j) view.answers[static_cast<std::size_t>(j - 1)] = board.answerBoxShown(j);
+    view.message = FromModel(board.message().text);
+    return view;
+}
+
+QString Announcement(const BoardView& before, const BoardView& after, const ChainBoard& board) {
+    if (after.loads != before.loads)
+        return FromModel(board.groupCaption()) + u". "_s + FromModel(board.heading());
+    QStringList said;
+    for (int i = 1; i <= kValueSlots; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        if (after.values[k] && !before.values[k])
+            said << u"Число "_s + QString::number(i) + u": "_s + Spoken(FromModel(board.valueText(i)));
     }
     for (int j = 1; j <= kOperationSlots; ++j) {
-        const QString number = QString::number(j);
-        Describe(Slot(form, u"op_", j), u"Действие "_s + number + u": "_s + FromModel(board.operationText(j)));
-        Describe(Slot(form, u"str", j), u"Стрелка "_s + number);
-        const QString answer = u"Ответ к действию "_s + number + u": "_s;
-        const QString answerText = FromModel(board.answerText(j));
-        // A press on an answer box uncovers value 1, as a mouse press there does.
-        Describe(Slot(form, u"up_", j), answer + (board.answerBoxShown(j) ? answerText : hidden),
-                 u"открывает число 1"_s);
-        Describe(Slot(form, u"lup_", j), answer + answerText);
-        Describe(Slot(form, u"pup_", j), u"Открыть действие "_s + number);
+        const auto k = static_cast<std::size_t>(j - 1);
+        if (after.answers[k] && !before.answers[k])
+            said << u"Действие "_s + QString::number(j) + u": "_s + Spoken(FromModel(board.answerText(j)));
     }
-    Describe(Control(form, u"zagol"_s), u"Задание: "_s + FromModel(board.heading()));
-    Describe(Control(form, u"GB"_s), FromModel(board.groupCaption()));
-    const std::string& message = board.message().text;
-    Describe(Control(form, u"otvet"_s), u"Сообщение: "_s + (message.empty() ? u"пусто"_s : FromModel(message)));
-    const int exercise = board.currentExercise();
-    Describe(Control(form, u"Img_str"_s),
-             u"Текущий пример: "_s + (exercise == 0 ? u"нет"_s : QString::number(exercise)));
+    if (after.checks != before.checks) said << after.message;
+    return said.join(u". "_s);
+}
 
-    Describe(Control(form, u"Btn_close"_s), u"выход"_s, u"закрыть программу"_s);
-    Describe(Control(form, u"SpeedButton1"_s), u"проверка"_s, u"проверить, всё ли открыто"_s);
-    // The exercise buttons are captioned with their number.
-    for (const char16_t* button : {u"Btn_1", u"Btn_2", u"Btn_3", u"Button1", u"Button2", u"Button3",
-                                   u"Button4", u"Button5", u"Button6", u"Button7"}) {
-        if (auto* control = qobject_cast<QAbstractButton*>(Control(form, QString::fromUtf16(button))))
-            Describe(control, u"Пример "_s + control->text());
-    }
-    if (auto* hint = qobject_cast<QLabel*>(Control(form, u"Label16"_s))) Describe(hint, hint->text());
-    Describe(Control(form, u"Image11"_s), u"Сова"_s);
-    Describe(Control(form, u"Shape1"_s), u"Черта"_s);
-    Describe(Control(form, u"str"_s), u"Стрелка"_s);
+void Announce(QLabel& announcer, const QString& text) {
+    if (text.isEmpty()) return;
+    announcer.hide();
+    announcer.setAccessibleName(text);
+    announcer.show();
 }

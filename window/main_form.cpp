@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "accessibility.h"
 #include "auto_size_label.h"
 #include "cached_group_box.h"
 #include "main_form_design.h"
@@ -166,6 +166,11 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 
     InstallAccessibleFactory();
     BuildControls();
+    // Not drawn (no size); a screen reader hears it each time it is shown again.
+    announcer_ = new QLabel(this);
+    announcer_->setObjectName(u"announcer"_s);
+    announcer_->setGeometry(0, 0, 0, 0);
+    announcer_->hide();
 #if !defined(_WIN32)
     iconRendering.join();
     setWindowIcon(ApplicationIcon(iconImages));
@@ -321,6 +326,13 @@ int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(
 
 void TmainForm::Primer(int n) {
     board_.Primer(n);
+    ++loads_;
+    Render();
+}
+
+void TmainForm::Check() {
+    board_.CheckBoard();
+    ++checks_;
     Render();
 }
 
@@ -368,6 +380,9 @@ void TmainForm::Render() {
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
     NameControls(*this, board_);
+    const BoardView now = ViewOf(board_, loads_, checks_);
+    Announce(*announcer_, Announcement(view_, now, board_));
+    view_ = now;
 }
 
 bool TmainForm::event(QEvent* event) {
@@ -503,9 +518,6 @@ void TmainForm::pup_4MouseDown() {
     Render();
 }
 
-void TmainForm::SpeedButton1Click() {
-    board_.CheckBoard();
-    Render();
-}
+void TmainForm::SpeedButton1Click() { Check(); }
 
 void TmainForm::Btn_closeClick() { close(); }

@@ -7,10 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "accessibility.h"
 #include "chain_board.h"
 #include "display_mode.h"
 
 class AutoSizeLabel;
+class QLabel;
 class CachedTextWidth;
 class PictureWidget;
 class QGroupBox;
@@ -81,6 +83,7 @@ private:
     void FormDestroy();
 
     void Primer(int n);
+    void Check();
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
@@ -99,6 +102,11 @@ private:
     ChainBoard board_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
+    // Said to a screen reader after each change (accessibility.h).
+    QLabel* announcer_ = nullptr;
+    BoardView view_;
+    int loads_ = 0;
+    int checks_ = 0;
     bool activated_ = false;
     bool laidOut_ = false;
     bool exposed_ = false;

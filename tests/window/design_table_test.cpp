@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "auto_size_label.h"
@@ -120,15 +122,19 @@ TEST(DesignTable, ControlsStackInCreationOrder) {
     TmainForm form;
     const QWidget* group = Control(form, u"GB");
     for (const QWidget* parent : {static_cast<const QWidget*>(&form), group}) {
-        QStringList stacked;
-        for (const QObject* child : parent->children()) {
-            if (child->isWidgetType()) stacked << child->objectName();
-        }
         QStringList designed;
         for (const ControlDesign& control : kMainFormControls) {
             const QWidget* designedParent =
                 control.parent == ControlParent::GB ? group : static_cast<const QWidget*>(&form);
             if (designedParent == parent) designed << control.name.toString();
+        }
+        // Of the design's controls (the window adds a few of its own: the screen reader's
+        // announcer, the focus ring).
+        QStringList stacked;
+        for (const QObject* child : parent->children()) {
+            if (child->isWidgetType() && std::any_of(kMainFormControls.begin(), kMainFormControls.end(),
+                                                     [&](const ControlDesign& c) { return c.name == child->objectName(); }))
+                stacked << child->objectName();
         }
         EXPECT_EQ(stacked, designed);
     }

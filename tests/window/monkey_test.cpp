@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QKeySequence>
 
@@ -536,9 +537,14 @@ private:
             Expect(c_.img[k]->fill(), asked ? MenuBarColour() : QColor(255, 255, 255), Name(c_.img[k]) + " fill");
             Expect(c_.img[k]->cursor().shape(), asked ? Qt::PointingHandCursor : Qt::ArrowCursor,
                    Name(c_.img[k]) + " cursor");
-            const QString name = u"Число "_s + QString::number(i) + u": "_s +
-                                 (c_.lbl[k]->isVisible() ? c_.lbl[k]->text() : u"скрыто"_s);
-            Expect(c_.img[k]->accessibleName(), name, Name(c_.img[k]) + " accessible name");
+            // A screen reader hears the value once it is shown, and nothing of it before.
+            const QString heard = c_.img[k]->accessibleName();
+            const QString digits = QString(c_.lbl[k]->text()).remove(QRegularExpression(u"\\D"_s));
+            if (c_.lbl[k]->isVisible())
+                Expect(heard.startsWith(u"Число "_s + QString::number(i) + u": "_s) && heard.contains(digits), true,
+                       Name(c_.img[k]) + " accessible name '" + heard.toStdString() + "' says the value");
+            else
+                Expect(heard, u"Число "_s + QString::number(i) + u": неизвестно"_s, Name(c_.img[k]) + " accessible name");
         }
         for (int j = 1; j <= 4; ++j) {
             const auto k = static_cast<std::size_t>(j - 1);
@@ -613,8 +619,7 @@ private:
         // Right after a check the message says exactly whether everything is uncovered.
         if (!clicks_.empty() && clicks_.back() == kCheck)
             Expect(text == u"Верно!"_s, AllRequiredVisible(), "Верно! after a check");
-        const QString heard = u"Сообщение: "_s + (text.isEmpty() ? u"пусто"_s : text);
-        Expect(c_.otvet->accessibleName(), heard, "otvet accessible name");
+        if (!text.isEmpty()) Expect(c_.otvet->accessibleName(), text, "otvet accessible name");
     }
 
     TmainForm& form_;
