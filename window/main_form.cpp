@@ -1,6 +1,8 @@
 #include "main_form.h"
 
 #include <QCloseEvent>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,6 +23,7 @@
 
 #include "auto_size_label.h"
 #include "cached_group_box.h"
+#include "focus_ring.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
 #include "shape_widget.h"
@@ -171,6 +174,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     announcer_->setObjectName(u"announcer"_s);
     announcer_->setGeometry(0, 0, 0, 0);
     announcer_->hide();
+    new FocusRing(this);
 #if !defined(_WIN32)
     iconRendering.join();
     setWindowIcon(ApplicationIcon(iconImages));
@@ -259,6 +263,7 @@ void TmainForm::BuildControls() {
     if (!tabStops.empty()) tabStops.front().second->setFocus();
 
     zagol_ = Find<AutoSizeLabel>(this, u"zagol"_s);
+    SpeedButton1_ = Find<QWidget>(this, u"SpeedButton1"_s);
     otvet_ = Find<AutoSizeLabel>(this, u"otvet"_s);
     Img_str_ = Find<PictureWidget>(this, u"Img_str"_s);
     str_ = Find<PictureWidget>(this, u"str"_s);
@@ -301,6 +306,53 @@ bool TmainForm::FormKeyPress(int key) {
 }
 
 void TmainForm::FormDestroy() { display_->Restore(); }
+
+std::vector<QWidget*> TmainForm::ExerciseItems() const {
+    std::vector<QWidget*> items;
+    for (int i = 1; i <= kValueSlots; ++i)
+        if (board_.boxStyle(i) == BoxStyle::Asked) items.push_back(img_[static_cast<std::size_t>(i - 1)]);
+    for (ShapeWidget* square : pup_)
+        if (square->isVisibleTo(this)) items.push_back(square);
+    std::stable_sort(items.begin(), items.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    items.push_back(SpeedButton1_);
+    return items;
+}
+
+bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
+    const std::vector<QWidget*> items = ExerciseItems();
+    QWidget* focused = QApplication::focusWidget();
+    const auto at = std::find(items.begin(), items.end(), focused);
+    const bool inside = at != items.end();
+    if (event.key() == Qt::Key_F6) {
+        if (inside) {
+            (outsideFocus_ != nullptr ? outsideFocus_ : Find<QWidget>(this, u"Btn_close"_s))->setFocus(Qt::TabFocusReason);
+        } else {
+            outsideFocus_ = focused;
+            items.front()->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+    if (!inside) return false;
+    const auto step = [&](int by) {
+        const auto n = static_cast<long>(items.size());
+        items[static_cast<std::size_t>(((at - items.begin()) + by + n) % n)]->setFocus(Qt::TabFocusReason);
+        return true;
+    };
+    switch (event.key()) {
+    case Qt::Key_Right: return step(1);
+    case Qt::Key_Left:
+    case Qt::Key_Backtab: return step(-1);
+    case Qt::Key_Tab: return step((event.modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Exactly what a mouse press there does.
+        if (auto* shape = qobject_cast<ShapeWidget*>(*at)) shape->Press();
+        else if (auto* button = qobject_cast<QAbstractButton*>(*at)) button->click();
+        return true;
+    default: return false;
+    }
+}
 
 void TmainForm::CentreOnScreen(bool switched) {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -380,6 +432,12 @@ void TmainForm::Render() {
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
     NameControls(*this, board_);
+    // A box the focus was on may no longer be one to press (another exercise): the first is.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused != nullptr && (qobject_cast<ShapeWidget*>(focused) != nullptr || focused == SpeedButton1_)) {
+        const std::vector<QWidget*> items = ExerciseItems();
+        if (std::find(items.begin(), items.end(), focused) == items.end()) items.front()->setFocus(Qt::TabFocusReason);
+    }
     const BoardView now = ViewOf(board_, loads_, checks_);
     Announce(*announcer_, Announcement(view_, now, board_));
     view_ = now;
@@ -418,8 +476,10 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Every key reaches the window before the focused control.
-    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->key()))
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyPress(key->key()) || ExerciseKeyPress(*key)) return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

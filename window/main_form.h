@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "accessibility.h"
 #include "chain_board.h"
@@ -16,6 +17,7 @@ class QLabel;
 class CachedTextWidth;
 class PictureWidget;
 class QGroupBox;
+class QKeyEvent;
 class ShapeWidget;
 
 // The program's one window: the controls of the design, the board they show, and the
@@ -80,6 +82,13 @@ private:
     void FormActivate();
     // Returns whether the key was Escape, which closes the window.
     bool FormKeyPress(int key);
+    // Keys for a pupil without a mouse, beside the design's own: F6 into the exercise and back;
+    // inside it Left/Right and Tab/Shift+Tab move through what can be pressed, Space and Enter
+    // press it. Returns whether the key was taken.
+    bool ExerciseKeyPress(const QKeyEvent& event);
+    // What a pupil can press in the exercise, in reading order: the withheld value boxes and
+    // the reveal squares by their place in the chain, then «проверка».
+    std::vector<QWidget*> ExerciseItems() const;
     void FormDestroy();
 
     void Primer(int n);
@@ -114,7 +123,10 @@ private:
     // The window manager's frame around the client area, once it has said (X11).
     QMargins frame_;
 
+    // Where F6 goes back to from the exercise.
+    QWidget* outsideFocus_ = nullptr;
     QGroupBox* GB_ = nullptr;
+    QWidget* SpeedButton1_ = nullptr;
     AutoSizeLabel* zagol_ = nullptr;
     AutoSizeLabel* otvet_ = nullptr;
     PictureWidget* Img_str_ = nullptr;

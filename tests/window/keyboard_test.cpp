@@ -82,4 +82,85 @@ TEST_F(KeyboardTest, OtherKeysReachTheFocusedControl) {
     EXPECT_TRUE(form().isVisible());
 }
 
+// Presses key on whatever has the focus, as the keyboard does.
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+}
+
+TEST_F(KeyboardTest, F6GoesIntoTheExerciseAndBackToWhereItWas) {
+    Click(u"Button2");  // exercise 5
+    control(u"Button4")->setFocus();
+    Key(Qt::Key_F6);
+    EXPECT_EQ(Focused(), u"pup_1"_s);  // the first thing to press, left to right
+    Key(Qt::Key_F6);
+    EXPECT_EQ(Focused(), u"Button4"_s);
+    // The design's own Tab order is untouched outside the exercise.
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), u"Button5"_s);
+}
+
+// Left to right along the chain, then «проверка», round again; back the other way.
+TEST_F(KeyboardTest, ArrowsAndTabMoveThroughWhatCanBePressed) {
+    Click(u"Button2");  // exercise 5: values 3 and 4, operations 1 and 3 withheld
+    Key(Qt::Key_F6);
+    const QStringList forward{u"pup_1"_s, u"img_3"_s, u"pup_3"_s, u"img_4"_s, u"SpeedButton1"_s, u"pup_1"_s};
+    QStringList visited{Focused()};
+    for (int k = 1; k < forward.size(); ++k) {
+        Key(k % 2 == 1 ? Qt::Key_Right : Qt::Key_Tab);
+        visited << Focused();
+    }
+    EXPECT_EQ(visited, forward);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Focused(), u"SpeedButton1"_s);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), u"img_4"_s);
+    // Given values are not among them.
+    Click(u"Btn_1");
+    Key(Qt::Key_F6);
+    EXPECT_EQ(Focused(), u"img_2"_s);
+}
+
+TEST_F(KeyboardTest, SpaceAndEnterPressLikeTheMouseThroughAWholeExercise) {
+    Click(u"Btn_2");  // values 1 and 4, operations 2 and 3 withheld
+    Key(Qt::Key_F6);
+    EXPECT_EQ(Focused(), u"img_1"_s);
+    const QList<int> keys{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+    for (int key : keys) {
+        Key(key);
+        Key(Qt::Key_Right);
+    }
+    EXPECT_TRUE(board().valueShown(1));
+    EXPECT_TRUE(board().valueShown(4));
+    EXPECT_TRUE(board().answerBoxShown(2));
+    EXPECT_TRUE(board().answerBoxShown(3));
+    EXPECT_EQ(Focused(), u"SpeedButton1"_s);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(board().message().text, "Верно!");
+    // Still inside, and Escape still closes.
+    QSignalSpy closed(&form(), &TmainForm::Closed);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// Two pixels of the highlight colour on the focused item's edge, and the item where it was.
+TEST_F(KeyboardTest, TheFocusedItemIsRingedWithoutMovingAnything) {
+    Click(u"Btn_2");
+    const QRect box = control(u"img_1")->geometry();
+    Key(Qt::Key_F6);
+    const QWidget* ring = control(u"focusRing");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->parentWidget(), control(u"img_1")->parentWidget());
+    EXPECT_EQ(ring->geometry(), box);
+    EXPECT_EQ(control(u"img_1")->geometry(), box);
+    const QImage shown = form().grab().toImage();
+    const QPoint at = control(u"img_1")->mapTo(&form(), QPoint(0, 0));
+    const QColor highlight = ring->palette().color(QPalette::Highlight);
+    for (const QPoint& edge : {at + QPoint(box.width() / 2, 0), at + QPoint(box.width() / 2, 1),
+                               at + QPoint(0, box.height() / 2), at + QPoint(1, box.height() / 2)})
+        EXPECT_EQ(shown.pixelColor(edge), highlight) << edge.x() << "," << edge.y();
+    Key(Qt::Key_Right);
+    EXPECT_EQ(ring->geometry(), control(u"pup_2")->geometry());
+}
+
 }  // namespace
