@@ -15,8 +15,10 @@
 
 #include "chain_board.h"
 #include "exercise_catalogue.h"
+#include "main_form.h"
 #include "main_form_design.h"
 #include "shape_widget.h"
+#include "shrunk_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,17 +30,40 @@ constexpr char kRole[] = "accessibleRole";          // QAccessible::Role
 constexpr char kPressable[] = "accessiblePress";    // a press does something
 constexpr char kCheckable[] = "accessibleCheck";    // 0 not checkable, 1 unchecked, 2 checked
 constexpr char kAnnouncer[] = "announcer";          // the object name of the announcing label
+constexpr char kView[] = "accessibleView";          // on the form: the ShrunkWindow showing it, if any
+
+// The window a screen reader is to see the form's things in: the form, or the view that shows it
+// drawn smaller.
+ShrunkWindow* ShowingView(const QWidget* form) { return qobject_cast<ShrunkWindow*>(form->property(kView).value<QObject*>()); }
 
 // In the tree: put there by NameControls, and shown (a hidden control says nothing at all).
 bool InTree(const QWidget* widget) {
     return widget->property(kOrder).isValid() && widget->isVisibleTo(widget->window());
 }
 
-// The window: a frame with the Russian title, its children the things a pupil meets, in
-// reading order, whatever widget each lives in; hidden ones are left out.
+// The things of the form a pupil meets, in reading order, whatever widget each lives in.
+std::vector<QWidget*> ItemsOf(QWidget* form) {
+    std::vector<QWidget*> items;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (InTree(w)) items.push_back(w);
+    std::sort(items.begin(), items.end(),
+              [](QWidget* a, QWidget* b) { return a->property(kOrder).toInt() < b->property(kOrder).toInt(); });
+    return items;
+}
+
+// The window: a frame with the Russian title, its children the things a pupil meets. Shown
+// drawn smaller, the form lends them to the window that shows it (ShrunkWindow) and is itself
+// off the screen.
 class FormAccessible : public QAccessibleWidget {
 public:
-    explicit FormAccessible(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    explicit FormAccessible(QWidget* form, QWidget* shown = nullptr)
+        : QAccessibleWidget(shown != nullptr ? shown : form, QAccessible::Window), form_(form) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget() == form_ && ShowingView(form_) != nullptr) s.invisible = true;
+        return s;
+    }
 
     int childCount() const override { return static_cast<int>(Items().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -58,18 +83,12 @@ public:
         return nullptr;
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? widget()->windowTitle() : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? form_->windowTitle() : QAccessibleWidget::text(t);
     }
 
 private:
-    std::vector<QWidget*> Items() const {
-        std::vector<QWidget*> items;
-        for (QWidget* w : widget()->findChildren<QWidget*>())
-            if (InTree(w) && w->isVisibleTo(widget())) items.push_back(w);
-        std::sort(items.begin(), items.end(),
-                  [](QWidget* a, QWidget* b) { return a->property(kOrder).toInt() < b->property(kOrder).toInt(); });
-        return items;
-    }
+    std::vector<QWidget*> Items() const { return ItemsOf(form_); }
+    QWidget* form_;
 };
 
 // A control of the window. One a pupil meets (NameControls put it in the tree) has the role,
@@ -86,7 +105,19 @@ public:
     }
     QString text(QAccessible::Text t) const override { return InTree(widget()) ? QAccessibleWidget::text(t) : QString(); }
     QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(widget()->window());
+        QWidget* form = widget()->window();
+        if (ShrunkWindow* view = ShowingView(form)) return QAccessible::queryAccessibleInterface(view);
+        return QAccessible::queryAccessibleInterface(form);
+    }
+    // Where the control is on the screen, drawn smaller where the form is.
+    QRect rect() const override {
+        QWidget* form = widget()->window();
+        ShrunkWindow* view = ShowingView(form);
+        if (view == nullptr) return QAccessibleWidget::rect();
+        const QPointF at = widget()->mapTo(form, QPointF(0, 0));
+        const QPoint topLeft = view->viewport()->mapToGlobal(view->FromForm(at));
+        const QPoint bottomRight = view->viewport()->mapToGlobal(view->FromForm(at + QPointF(widget()->width(), widget()->height())));
+        return QRect(topLeft, bottomRight - QPoint(1, 1));
     }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -125,6 +156,7 @@ public:
 
 QAccessibleInterface* ChainAccessibleFactory(const QString&, QObject* object) {
     if (object != nullptr && object == QCoreApplication::instance()) return new ApplicationAccessible;
+    if (auto* view = qobject_cast<ShrunkWindow*>(object)) return new FormAccessible(&view->form(), view);
     auto* w = qobject_cast<QWidget*>(object);
     if (w == nullptr) return nullptr;
     QWidget* window = w->window();
@@ -282,6 +314,8 @@ QString Announcement(const BoardView& before, const BoardView& after, const Chai
     if (after.checks != before.checks) said << after.message;
     return said.join(u". "_s);
 }
+
+void ShowThroughView(QWidget& form, QWidget* view) { form.setProperty(kView, QVariant::fromValue<QObject*>(view)); }
 
 void Announce(QLabel& announcer, const QString& text) {
     if (text.isEmpty()) return;

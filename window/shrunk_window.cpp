@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accessibility.h"
 #include "main_form.h"
 #if !defined(_WIN32)
 #include "window_manager_x11.h"
@@ -85,11 +86,13 @@ ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     // Keys go to the form's focused control from the start, as in the window of its own.
     proxy_->setFocus();
+    ShowThroughView(form, this);
     form.show();
 }
 
 ShrunkWindow::~ShrunkWindow() {
     // Give the form back to its owner; hidden, so it does not come up as a window of its own.
+    ShowThroughView(form_, nullptr);
     form_.hide();
     proxy_->setWidget(nullptr);
 }

@@ -36,6 +36,7 @@ public:
     ~ShrunkWindow() override;
 
     double factor() const { return factor_; }
+    TmainForm& form() const { return form_; }
     // Where a point of the form (its own coordinates) is in this window's viewport.
     QPoint FromForm(QPointF point) const;
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -254,3 +255,31 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CloseCase{"WindowSystem", [](ShrunkWindowTest&, ShrunkWindow& window) { window.close(); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// Drawn smaller, the window still tells a screen reader every thing with its name, each where
+// it is drawn, and the form itself stays out of sight.
+TEST_F(ShrunkWindowTest, AScreenReaderMeetsTheSameThingsWhereTheyAreDrawn) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&shrunk());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), form().windowTitle());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&form())->state().invisible);
+    ASSERT_GT(window->childCount(), 20);
+    EXPECT_EQ(window->child(0)->text(QAccessible::Name), QStringLiteral("Какое число стоит в конце цепочки вычислений?"));
+    const QRect drawn(shrunk().viewport()->mapToGlobal(QPoint(0, 0)), shrunk().viewport()->size());
+    for (int k = 0; k < window->childCount(); ++k) {
+        QAccessibleInterface* child = window->child(k);
+        SCOPED_TRACE(child->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(child->parent(), window);
+        EXPECT_EQ(window->indexOfChild(child), k);
+        auto* control = qobject_cast<QWidget*>(child->object());
+        ASSERT_NE(control, nullptr);
+        if (control->size().isEmpty()) continue;  // the announcer
+        const QRect rect = child->rect();
+        EXPECT_TRUE(drawn.contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+        // Its middle is where a press reaches that very control.
+        const QPoint middle = shrunk().viewport()->mapFromGlobal(rect.center());
+        EXPECT_LE((middle - MiddleOf(control->objectName())).manhattanLength(), 2);
+        EXPECT_NEAR(rect.width(), control->width() * shrunk().factor(), 2);
+    }
+}
