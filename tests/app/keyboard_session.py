@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""A pupil without a mouse: the real program on a real X server, driven by keys alone (xdotool
+key, through XTEST; the pointer never moves) and read back from screenshots. Tab along the
+design's order to each exercise button, Space to load it, F6 into the exercise, Space and Right
+through every withheld item up to «проверка», Space there for a green «Верно!», F6 back; Escape
+at the end, and the display is as it was.
+
+    keyboard_session.py PROGRAM DESIGN_PLACES DISPLAY_STATE
+"""
+
+import re
+import subprocess
+import sys
+import time
+
+from pupil_session import BUTTONS, EXERCISES, TITLE, Failure, Session, Shot, check, run
+
+# The design's Tab order, from «выход» where the focus starts.
+TAB_ORDER = ["Btn_close", "Btn_3", "Btn_2", "Btn_1"] + [f"Button{k}" for k in range(1, 8)]
+
+
+class KeyboardSession(Session):
+    def __init__(self, program, places, display_state):
+        super().__init__(program, places, display_state, leak_check=False, wine=False)
+        self.focus = "Btn_close"
+        self.keys = 0
+
+    def key(self, name):
+        run("xdotool", "key", "--delay", "30", name)
+        self.last = None
+        self.keys += 1
+
+    def start(self):
+        self.before = run(self.display_state)
+        self.process = subprocess.Popen([self.program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=open(f"{self.work}/program.err", "w"))
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", TITLE],
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        check(found, f"no window titled '{TITLE}' appeared")
+        info = run("xwininfo", "-id", found[0])
+        self.origin = tuple(int(re.search(rf"{f}: *(-?\d+)", info).group(1))
+                            for f in ("Absolute upper-left X", "Absolute upper-left Y"))
+        check(re.search(r"dimensions: +1600x900 pixels", run(self.display_state)), "the screen was not switched")
+        time.sleep(0.5)
+
+    def tab_to(self, button):
+        while self.focus != button:
+            self.key("Tab")
+            self.focus = TAB_ORDER[(TAB_ORDER.index(self.focus) + 1) % len(TAB_ORDER)]
+
+    def play(self, n):
+        given, withheld = EXERCISES[n]
+        self.tab_to(BUTTONS[n - 1])
+        self.key("space")
+        self.wait_for(f"exercise {n} chosen", lambda s: self.marker_beside(s, n))
+        self.key("F6")
+        for _ in range(5 - len(given) + len(withheld)):
+            self.key("space")
+            self.key("Right")
+        # «проверка» has the focus now.
+        self.key("space")
+        shot = self.wait_for(f"«Верно!» in exercise {n}", lambda s: self.message(s)[1] > 10)
+        boxes = self.value_boxes(shot)
+        check(all(self.text_pixels(shot, b) > 20 for b in boxes), f"exercise {n}: a value is still covered")
+        check(len(self.answer_boxes(shot)) == len(withheld), f"exercise {n}: not every operation is uncovered")
+        self.key("F6")  # back to the exercise's button
+
+    def main(self):
+        self.start()
+        for n in range(1, 11):
+            self.play(n)
+            print(f"ok: exercise {n} with the keyboard alone", flush=True)
+        self.key("Escape")
+        status = self.process.wait(timeout=20)
+        self.process = None
+        check(status == 0, f"the program exited with {status} after Escape")
+        check(run(self.display_state) == self.before, "the display is not back as it was")
+        print(f"keys pressed: {self.keys}; the pointer never moved; screenshots: {self.shots}")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    session = KeyboardSession(*sys.argv[1:])
+    try:
+        session.main()
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        session.cleanup()
+    print("ok: every exercise without a mouse")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
