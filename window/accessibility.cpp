@@ -171,15 +171,21 @@ QWidget* Control(QWidget& form, const QString& name) { return form.findChild<QWi
 
 QWidget* Slot(QWidget& form, QStringView role, int k) { return Control(form, role.toString() + QString::number(k)); }
 
-// Sets what changed only, so that nothing is announced that did not change.
-void Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
+// Sets what changed only, so that nothing is announced that did not change. Returns whether
+// the role changed: screen readers keep an object's role for good, so the control then gets a
+// new accessible object (and the window says its children changed).
+bool Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
              int check = 0) {
-    if (control == nullptr) return;
+    if (control == nullptr) return false;
+    const QVariant before = control->property(kRole);
+    const bool renewed = before.isValid() && before.toInt() != static_cast<int>(role);
+    if (renewed) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
     control->setProperty(kOrder, order);
     control->setProperty(kRole, static_cast<int>(role));
     control->setProperty(kPressable, pressable);
     control->setProperty(kCheckable, check);
     if (control->accessibleName() != name) control->setAccessibleName(name);
+    return renewed;
 }
 
 void Leave(QWidget* control) {
@@ -242,21 +248,23 @@ void NameControls(QWidget& form, const ChainBoard& board) {
     // The chain from left to right: each value, then its operation with what lies above and
     // below it, the answer box and the reveal square.
     const bool valueOneMissing = board.boxStyle(1) == BoxStyle::Asked && !board.valueShown(1);
+    bool renewed = false;
     for (int i = 1; i <= kValueSlots; ++i) {
         const QString number = QString::number(i);
         const bool withheld = board.boxStyle(i) == BoxStyle::Asked;
         const bool shown = board.valueShown(i);
-        Present(Slot(form, u"img_", i), order++, shown ? R::StaticText : R::Button,
-                u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
-                withheld && !shown);
+        renewed |= Present(Slot(form, u"img_", i), order++, shown ? R::StaticText : R::Button,
+                           u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
+                           withheld && !shown);
         Leave(Slot(form, u"lbl_", i));
         if (i > kOperationSlots) break;
         Present(Slot(form, u"op_", i), order++, R::StaticText,
                 u"Действие "_s + number + u": "_s + Spoken(FromModel(board.operationText(i))));
         // Uncovered, the answer box shows the operation; pressed, it uncovers value 1.
         if (board.answerBoxShown(i))
-            Present(Slot(form, u"up_", i), order++, valueOneMissing ? R::Button : R::StaticText,
-                    u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))), valueOneMissing);
+            renewed |= Present(Slot(form, u"up_", i), order++, valueOneMissing ? R::Button : R::StaticText,
+                               u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))),
+                               valueOneMissing);
         else
             Leave(Slot(form, u"up_", i));
         Leave(Slot(form, u"lup_", i));
@@ -284,6 +292,10 @@ void NameControls(QWidget& form, const ChainBoard& board) {
     for (const char16_t* decoration : {u"str", u"Image11", u"Shape1", u"Img_str", u"GB"})
         Leave(Control(form, QString::fromUtf16(decoration)));
     for (int j = 1; j <= kOperationSlots; ++j) Leave(Slot(form, u"str", j));
+    if (renewed && QAccessible::isActive()) {
+        QAccessibleEvent event(&form, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 BoardView ViewOf(const ChainBoard& board, int loads, int checks) {
