@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The commands a newcomer needs. Everything else is plain CMake presets.
 JOBS ?= $(shell nproc)
 
@@ -24,9 +25,10 @@ test: build
 run: build
 	./build/natural-chains
 
-# The Debian package, into build/: natural-chains_<version>_<arch>.deb
-package: build
-	cmake --build --preset default --target package
+# The Debian packages, built from debian/ by dpkg-buildpackage, into build/:
+# natural-chains_<version>_<arch>.deb, its -dbgsym package, .changes and .buildinfo.
+package: deps
+	tools/build-deb build
 
 asan: deps
 	cmake --preset asan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a Qt Widgets program with this many controls costs to start: one window of the
 // form's client size, forty labels and eleven buttons, nothing else.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's operations, timed alone: what one press or one exercise switch costs before
 // any widget is touched.
 #include <benchmark/benchmark.h>

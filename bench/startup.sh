@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time and memory of the program against a plain Qt Widgets window, on a real X
 # server. Run it inside tests/xserver/with-xserver (make bench does):
 #

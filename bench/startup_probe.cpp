@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program on the X display and reports, in milliseconds from just before the exec,
 // when its first top-level window was mapped and when the program first drew into it, then
 // its resident memory a while later; ends it with SIGTERM.

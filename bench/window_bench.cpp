@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real form on Qt's offscreen platform: an exercise switch as the pupil makes it, from
 // the press on the button to the exercise group painted again, and the board loading with
 // the text measure the form gives it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer, natural-chains-<version>-setup.exe beside the executable, made with
 # makensis from app/windows/natural-chains.nsi.in once the executable is built.
 find_program(NATURAL_CHAINS_MAKENSIS makensis REQUIRED NO_CMAKE_FIND_ROOT_PATH)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by the installer target (WindowsInstaller.cmake): writes the texts the installer carries
 # with Windows line ends, fills in the NSIS script and runs makensis.
 cmake_minimum_required(VERSION 3.25)

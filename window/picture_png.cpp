@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures drawn from PNGs rendered at build time at each scale step (tools/render-pictures),
 // named "<name>@<per cent>.png" in the resources.
 

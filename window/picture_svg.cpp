@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures drawn from their SVG source with Qt Svg.
 
 #include "picture.h"

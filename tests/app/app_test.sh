@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One scenario of the real program on a real X server, driven from outside with xdotool
 # (real input through XTEST) and looked at with xrandr and xwininfo. Runs inside
 # tests/xserver/with-xserver, which sets up the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints where the design puts every control, in the window's client coordinates, so that a
 // test driving the real window presses where the design says rather than at copied numbers.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A pupil without a mouse: the real program on a real X server, driven by keys alone (xdotool
 key, through XTEST; the pointer never moves) and read back from screenshots. Tab along the
 design's order to each exercise button, Space to load it, F6 into the exercise, Space and Right

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A pupil's whole session with the real program on a real X server.
 
 Runs inside tests/xserver/with-xserver. Input goes in through xdotool alone (XTEST: real

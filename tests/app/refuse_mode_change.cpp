@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into the program (LD_PRELOAD), makes RandR CRTC changes fail as a server that
 // refuses a switch would answer them, so that a test can see the program run on unchanged.
 // With REFUSE_MODE_CHANGE_CALL=N only the N-th change fails and the others go through: with 2,

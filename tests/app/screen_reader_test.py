@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader gets of the real program, asked over AT-SPI from outside the process, as
 Orca asks: the tree, its order and roles, no withheld value or operation anywhere before it is
 uncovered, and what is announced on loading, uncovering and checking.

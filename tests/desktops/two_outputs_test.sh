@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A teacher's screen and a projector: the real program on Xorg's dummy driver with two outputs,
 # arranged as classrooms have them, and changed while the program runs. Every case reads the
 # display with xrandr before, during and after (saved in DUMPS/CASE-*.txt) and checks where the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under a window manager of a school desktop, on a private X server with a
 # session bus: active at start (Escape closes it with nothing pressed first), its frame centred
 # on the switched screen, no taskbar or pager entry, back at once when minimised, its size kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plans of the Wayland switch over a compositor's outputs, on layouts a classroom has.
 #include "display_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives one display-mode switch from the command line, so that tests can look at the display
 // from outside (xrandr) while it is switched, and kill it at any moment.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One scenario of the display-mode switch on a real X server, looked at from outside with
 # xrandr and xdpyinfo. Runs inside tests/xserver/with-xserver, which sets up the server.
 #

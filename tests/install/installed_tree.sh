@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of an installed natural-chains, for install_test.sh and package_test.sh to source.
 #
 #   check_installed_tree PREFIX APP_ID VERSION
@@ -25,8 +26,11 @@ check_installed_tree() {
   local expected actual
 
   expected=$(printf '%s\n' bin/natural-chains "share/applications/$id.desktop" \
-    "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" | sort)
-  actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
+    "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
+    share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 | sort)
+  # A package compresses the manual pages and adds its own documents and lintian overrides.
+  actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | grep -Ev '^share/(doc|lintian)/' |
+           sed 's/\.1\.gz$/.1/' | sort)
   [ "$actual" = "$expected" ] ||
     fail "installed files differ from the expected list:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')" || return 1
 
@@ -37,6 +41,14 @@ check_installed_tree() {
 
   echo "--- desktop-file-validate $desktop"
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop" || return 1
+  # The manual pages render without a warning, in English and Russian.
+  local page warnings
+  for page in "$prefix"/share/man/man1/natural-chains.1* "$prefix"/share/man/ru/man1/natural-chains.1*; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man -l $page warns: $warnings" || return 1
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | grep -q 'xrandr' ||
+      fail "$page does not say how to put the mode back" || return 1
+  done
   echo "--- appstreamcli validate --no-net $metainfo"
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml" || return 1
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The Debian package: built with CPack, its files and dependencies checked, unpacked into a
-# throw-away root with dpkg -x (nothing is registered with dpkg, so it works as root and as
-# anyone else and leaves the machine as it was), the unpacked program started on the X server
-# that tests/xserver/with-xserver set up and closed with Escape, and the root removed again.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian packages as a Debian maintainer reviews them: built from debian/ with
+# dpkg-buildpackage (tools/build-deb), lintian clean of errors and warnings on the .changes (the
+# .deb, its -dbgsym, the .buildinfo), the binary hardened, the copyright file machine-readable
+# (DEP-5), the files and dependencies right; then unpacked into a throw-away root with dpkg -x
+# (nothing is registered with dpkg), the program started there on the X server of
+# tests/xserver/with-xserver and closed with Escape, and the root removed again.
 #
-#   package_test.sh CPACK_CONFIG APP_ID VERSION
+#   package_test.sh SOURCE_DIR APP_ID VERSION
 set -uo pipefail
-config=${1:?CPackConfig.cmake}
+source_dir=${1:?source directory}
 id=${2:?application id}
 version=${3:?version}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,17 +32,47 @@ die() {
 
 dpkg-query -W natural-chains >/dev/null 2>&1 && die "natural-chains is installed on this machine already"
 
-cpack --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; die "cpack failed"; }
-deb="$work/out/natural-chains_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || die "no $(basename "$deb"); cpack made: $(ls "$work/out")"
+"$source_dir/tools/build-deb" "$work/out" || die "the packages did not build"
+debian_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+[ "${debian_version%-*}" = "$version" ] || die "debian/changelog is at $debian_version, the project at $version"
+arch=$(dpkg --print-architecture)
+deb="$work/out/natural-chains_${debian_version}_$arch.deb"
+for made in "$deb" "$work/out/natural-chains-dbgsym_${debian_version}_$arch.deb" \
+            "$work/out/natural-chains_${debian_version}_$arch.changes" "$work/out/natural-chains_${debian_version}_$arch.buildinfo"; do
+  [ -f "$made" ] || die "no $(basename "$made"); made: $(ls "$work/out")"
+done
+
+# lintian: not a single error or warning, the informational tags shown.
+echo "--- lintian --fail-on error,warning -I --pedantic"
+lintian --fail-on error,warning -I --pedantic \
+  "$work/out/natural-chains_${debian_version}_$arch.changes" 2>&1 | tee "$work/lintian.out"
+[ "${PIPESTATUS[0]}" -eq 0 ] || die "lintian reports errors or warnings"
+
+# The copyright file reads as DEP-5, every paragraph with a licence the file spells out.
+/usr/bin/python3 - "$source_dir/debian/copyright" <<'PY' || die "debian/copyright is not machine-readable"
+import sys
+from debian import copyright
+with open(sys.argv[1], encoding="utf-8") as f:
+    c = copyright.Copyright(f, strict=True)
+standalone = {p.license.synopsis for p in c.all_license_paragraphs()}
+for p in c.all_files_paragraphs():
+    if not p.license.text and p.license.synopsis not in standalone:
+        sys.exit(f"{p.files}: licence {p.license.synopsis} is not spelled out")
+print(f"--- debian/copyright: DEP-5, {len(list(c.all_files_paragraphs()))} files paragraphs")
+PY
+
 echo "--- dpkg-deb -I $(basename "$deb")"
 dpkg-deb -I "$deb"
 echo "--- dpkg-deb -c $(basename "$deb")"
 dpkg-deb -c "$deb"
 
 [ "$(dpkg-deb -f "$deb" Package)" = natural-chains ] || die "the package is not called natural-chains"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || die "the package's version is not $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$debian_version" ] || die "the package's version is not $debian_version"
+[ "$(dpkg-deb -f "$deb" Section)" = education ] || die "the package's section is not education"
+dpkg-deb -f "$deb" Maintainer | grep -vq noreply || die "the maintainer's address cannot receive mail"
+# Every line of the description fits in 80 columns.
+dpkg-deb -f "$deb" Description | awk '{ if (length($0) > 79) { print; bad = 1 } } END { exit bad }' ||
+  die "a line of the description is 80 columns or more"
 
 # Every package named in Depends (alternatives included), without its version.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
@@ -55,6 +88,22 @@ done
 dpkg -x "$deb" "$work/root" || die "dpkg -x failed"
 check_installed_tree "$work/root/usr" "$id" "$version" || die "the unpacked package is not right"
 program="$work/root/usr/bin/natural-chains"
+for doc in copyright changelog.Debian.gz README.md.gz; do
+  [ -s "$work/root/usr/share/doc/natural-chains/$doc" ] || die "the package has no /usr/share/doc/natural-chains/$doc"
+done
+
+# Hardened by Debian's flags: every protection Debian 12's dpkg-buildflags gives is in. Its
+# toolchain leaves two protections unconfirmable, even for a two-line program built with
+# their flags (so no fault of this package's): stack clash ("unknown" without a large frame)
+# and control-flow integrity (the C library's start files carry no IBT note).
+echo "--- hardening-check usr/bin/natural-chains"
+hardening-check "$program" | tee "$work/hardening.out"
+for protection in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+                  "Read-only relocations" "Immediate binding"; do
+  grep -q "^ $protection: yes" "$work/hardening.out" || die "hardening-check: $protection is not yes"
+done
+readelf --debug-dump=info "$program" >/dev/null 2>&1
+readelf -S "$program" | grep -q '\.debug_info' && die "the binary still has its debug information (it goes to -dbgsym)"
 
 # Each library the program links comes from a package in Depends.
 while read -r library; do

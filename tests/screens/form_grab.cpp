@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a grab of the main window, showing every kind of control, as a PNG at the device
 // pixel ratio the platform gives (QT_SCALE_FACTOR): the HiDPI test compares two of them.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on a screen smaller than its window that offers no 1600 x 900 (run inside
 # tests/xserver/with-xserver --size 1024x600): the window comes up drawn smaller in proportion,
 # wholly on the screen, and every kind of control takes a real press (xdotool, through XTEST)

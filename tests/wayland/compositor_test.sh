@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The display switch on a Wayland desktop, with the compositor started here: the program (on
 # XWayland where the compositor offers it) or the switch alone (display_mode_probe), read back
 # through the compositor's own interface. Runs inside tests/wayland/in-private-namespace, so

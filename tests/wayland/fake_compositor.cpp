@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland server for the tests that offers one output with two listed modes, 1920x1080 and
 // 1600x900 at 60 Hz, through wlroots' or KDE's output management, and nothing else. It applies
 // what a client configures (a listed mode and a place; wlroots' custom modes it refuses, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader meets of the window, asked through Qt's accessibility interfaces as an
 // assistive technology asks.
 #include <QAccessible>

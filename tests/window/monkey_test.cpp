@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under a storm of input, as a class of pupils might give it: presses of every
 // mouse button anywhere, double clicks, drags, clicks on every button and random keys. After
 // every event the controls, read by name, must still show the board, stand where the design

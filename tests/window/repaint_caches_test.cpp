@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window keeps to repaint and measure quickly must never show anything stale: each
 // cached drawing equals a fresh one and is made again when what it shows changes.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the Windows executable carries, read with mingw-w64's binutils: a 64-bit GUI program
 that imports only DLLs of Windows itself, with the application icon, version information in
 Russian and the application manifest.

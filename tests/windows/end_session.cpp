@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Windows does to a program when the user logs off, for the tests under Wine: asks the
 // program's window whether the session may end (WM_QUERYENDSESSION), tells it that it ends
 // (WM_ENDSESSION), and as soon as that returns ends the process, as Windows does.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, as a school's technician uses it: installed silently, the
 # program started from where it went, then uninstalled silently; afterwards the prefix holds
 # no file and no registry key that the installation added. Runs inside

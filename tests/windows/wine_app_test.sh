@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build of the program under Wine on a real X server, driven from outside with
 # xdotool and looked at with xrandr, the Windows registry and screenshots. Runs inside
 # tests/xserver/with-xserver; every case of a group shares its server and one Wine prefix.

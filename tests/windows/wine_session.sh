@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tests/app/pupil_session.py on the Windows program in a Wine prefix of its own, made on
 # this test's X server and removed afterwards.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders SVG pictures into what the Windows build carries instead of an SVG renderer: one PNG
 // per scale step, and the application icon as an .ico. Runs on the build machine.
 //

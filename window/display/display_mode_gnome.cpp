@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GNOME (Mutter): the session bus interface org.gnome.Mutter.DisplayConfig, spoken with
 // libdbus over a private connection of its own. GetCurrentState tells the monitors, their
 // modes and the logical monitors they make up; ApplyMonitorsConfig with method 1 (temporary)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KDE Plasma (KWin): kde_output_management_v2 and one kde_output_device_v2 global per output,
 // over a Wayland connection of its own to $WAYLAND_DISPLAY. Each device tells its modes, the
 // mode in force, its place and whether it is enabled, ending with done; a configuration sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChangeDisplaySettingsA backend. The switch names only the size, so the system picks depth and
 // refresh; the restore hands back the complete record read before the switch, so those come
 // back as they were instead of being chosen again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wlroots compositors (sway, Wayfire, labwc, Hyprland): zwlr_output_manager_v1, over a
 // Wayland connection of its own to $WAYLAND_DISPLAY. The heads and their modes are read after
 // the manager's done; a configuration enables every enabled head with its mode (a listed one,

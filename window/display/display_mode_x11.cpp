@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RandR backend. Every step runs over a connection of its own, opened for the step and closed
 // after it, so nothing here depends on the toolkit's connection or outlives a dead server.
 //

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package on a clean Debian 12: installed with apt into a debootstrap chroot of
+# bookworm from the mirror this machine uses, the program started there against the X server
+# of tests/xserver/with-xserver and closed with Escape, then purged: the chroot's files
+# afterwards are those before it was installed, one for one. Needs root (debootstrap, chroot,
+# mounts).
+#
+#   chroot_test.sh SOURCE_DIR
+#
+# The bare chroot is made once and kept as a tarball, and the packages apt fetches for it are
+# kept too, in ${NATURAL_CHAINS_CACHE:-~/.cache/natural-chains}/: later runs need no network.
+set -uo pipefail
+source_dir=${1:?source directory}
+title='Действия с натуральными числами'
+cache=${NATURAL_CHAINS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/natural-chains}
+tarball=$cache/bookworm-minbase.tar.gz
+archives=$cache/bookworm-archives
+work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-chroot.XXXXXX")
+root=$work/root
+pid=
+mounted=()
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  local k
+  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -l "${mounted[k]}" 2>/dev/null; done
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/program.err" ] && { echo "--- program's stderr"; cat "$work/program.err"; } >&2
+  exit 1
+}
+[ "$(id -u)" -eq 0 ] || fail "debootstrap and chroot need root"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
+bind() {  # bind FROM TO
+  mkdir -p "$2" && mount --bind "$1" "$2" && mounted+=("$2") || fail "cannot bind $1 to $2"
+}
+
+mkdir -p "$cache" "$archives/partial" "$root"
+mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null | grep -m1 -v security)
+mirror=${mirror:-http://deb.debian.org/debian/}
+if [ ! -s "$tarball" ]; then
+  echo "making the bookworm chroot from $mirror (once; kept as $tarball)"
+  debootstrap --variant=minbase bookworm "$work/fresh" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
+  chroot "$work/fresh" apt-get update -qq >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; fail "apt-get update failed in the chroot"; }
+  rm -f "$work/fresh/var/cache/apt/archives/"*.deb
+  tar -C "$work/fresh" --one-file-system -czf "$tarball.new" . && mv "$tarball.new" "$tarball" || fail "cannot keep the chroot"
+  rm -rf --one-file-system "$work/fresh"
+fi
+tar -C "$root" -xzf "$tarball" || fail "cannot unpack $tarball"
+bind /proc "$root/proc"
+bind /dev "$root/dev"
+bind "$archives" "$root/var/cache/apt/archives"
+bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+
+# Everything but what apt and dpkg keep for themselves, and the places of the running system.
+files() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./run -o -path ./tmp \
+    -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt -o -path ./var/lib/dpkg \) -prune -o -print | sort)
+}
+"$source_dir/tools/build-deb" "$work/out" || fail "the packages did not build"
+deb=$(ls "$work"/out/natural-chains_*_"$(dpkg --print-architecture)".deb)
+cp "$deb" "$root/tmp/"
+# What the package needs first, so that what its own install and purge do shows alone (the
+# dependencies' maintainer scripts write files of their own that stay, as they should).
+in_root apt-get satisfy -y -qq "$(dpkg-deb -f "$deb" Depends)" >"$work/depends.log" 2>&1 ||
+  { tail -20 "$work/depends.log" >&2; fail "apt-get cannot satisfy the package's dependencies in a clean bookworm"; }
+before=$(files)
+in_root apt-get install -y -qq "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
+  { tail -20 "$work/install.log" >&2; fail "apt-get could not install the package in a clean bookworm"; }
+echo "installed in a clean bookworm: $(in_root dpkg-query -W -f='${Package} ${Version}' natural-chains), after" \
+  "$(grep -c '^Setting up' "$work/depends.log") packages of its dependencies"
+
+# Started there, shown on the X server outside.
+chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" LC_ALL=C.UTF-8 HOME=/root /usr/bin/natural-chains \
+  </dev/null >/dev/null 2>"$work/program.err" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+[ -n "$window" ] || fail "the program installed in the chroot showed no window"
+sleep 0.5
+read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+xdotool mousemove --sync $((x + 540)) $((y + 190)) key Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program in the chroot still runs after Escape"
+wait "$pid" || fail "the program in the chroot exited with $?"
+pid=
+echo "the installed program ran and closed with Escape"
+
+in_root apt-get purge -y -qq natural-chains >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
+in_root dpkg-query -W natural-chains >/dev/null 2>&1 && fail "dpkg still knows natural-chains after the purge"
+after=$(files)
+diff <(echo "$before") <(echo "$after") >"$work/diff" ||
+  { sed 's/^/  /' "$work/diff" >&2; fail "the chroot's files differ after the purge"; }
+echo "ok: installed, ran and purged in a clean bookworm; $(wc -l <<<"$before") files, the same before and after"
