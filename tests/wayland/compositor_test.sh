@@ -87,9 +87,11 @@ case $compositor in
   gnome | gnome-one-mode)
     mode=gnome_mode
     if [ "$compositor" = gnome ]; then
-      host_x=99
-      Xvfb ":$host_x" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+      # The number Xvfb finds free, told through -displayfd.
+      Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
       pids+=($!)
+      wait_for "Xvfb" 10 test -s "$work/xvfb.display"
+      host_x=$(head -n 1 "$work/xvfb.display")
       wait_for "Xvfb" 10 env DISPLAY=":$host_x" xdpyinfo
       DISPLAY=":$host_x" MUTTER_DEBUG_DUMMY_MODE_SPECS=1920x1080@60:1600x900@60 \
         mutter --wayland --nested --wayland-display="$WAYLAND_DISPLAY" >"$work/mutter.log" 2>&1 &
