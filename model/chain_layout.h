@@ -34,9 +34,10 @@ struct ChainTexts {
     std::array<std::string, 4> answers;
 };
 
-// Lays the row out again from the texts' widths. Box 1 never moves; a box is widened to
-// width + 6 when its text is 86 px or wider and is never narrowed, so a box widened by one
-// exercise keeps its width in every later one. Every other left follows from the widths.
+// Lays the row out again from the texts' widths. Box 1 never moves. A box whose text is 86 px
+// or wider becomes exactly that width + 6 (narrower than before, too, when an earlier text
+// was wider still); a narrower text leaves the box as it is, so a box widened by one exercise
+// keeps its width in later exercises whose texts fit in 86 px. Every other left follows.
 void LayOutChain(ChainGeometry& geometry, const ChainTexts& texts, const TextMeasure& measure);
 
 // Half of d rounded to the nearest integer, halves to the even neighbour (26.5 -> 26).

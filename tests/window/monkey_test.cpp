@@ -586,11 +586,10 @@ private:
         for (int k = 0; k < 5; ++k) {
             const ShapeWidget* box = c_.img[k];
             const AutoSizeLabel* label = c_.lbl[k];
-            // Only a load widens a box, to text + 6 for a text of 86 px or more; none ever narrows.
-            const int widened = loaded && label->width() >= 86 ? label->width() + 6 : 0;
-            const int width = std::max(expected_.boxWidth[k], widened);
+            // A load sets a box to text + 6 for a text of 86 px or more; a narrower text leaves
+            // the box as the loads before left it.
+            const int width = loaded && label->width() >= 86 ? label->width() + 6 : expected_.boxWidth[k];
             Expect(box->width(), width, Name(box) + " width");
-            Expect(box->width() >= expected_.boxWidth[k], true, Name(box) + " never narrower than before");
             Expect(box->width() >= 86, true, Name(box) + " at least 86 wide");
             expected_.boxWidth[k] = box->width();
             Expect(box->width() > label->width(), true, Name(box) + " wider than its text");
