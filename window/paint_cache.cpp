@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 
 void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
@@ -20,17 +21,18 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
     auto matches = [&](const Entry& entry) {
         return entry.shown && entry.size == size && entry.scale == scale && entry.key == key;
     };
-    // The first entry is the one shown last.
-    if (!matches(entries_[0])) {
-        std::swap(entries_[0], entries_[1]);
-        if (!matches(entries_[0])) {
-            // A look shown once may never be shown again (the window's first paint is one):
-            // it is drawn straight, and kept only when it comes back.
-            entries_[0] = {QImage(), size, scale, key, true};
-            if (background != nullptr) painter.fillRect(area, *background);
-            draw(painter);
-            return;
-        }
+    // The entries go from the one shown last to the one shown longest ago.
+    const auto found = std::find_if(entries_.begin(), entries_.end(), matches);
+    if (found != entries_.end()) {
+        std::rotate(entries_.begin(), found, found + 1);
+    } else {
+        // A look shown once may never be shown again (the window's first paint is one): it is
+        // drawn straight, and kept only when it comes back, in place of the oldest.
+        std::rotate(entries_.begin(), entries_.end() - 1, entries_.end());
+        entries_[0] = {QImage(), size, scale, key, true};
+        if (background != nullptr) painter.fillRect(area, *background);
+        draw(painter);
+        return;
     }
     Entry& entry = entries_[0];
     if (entry.image.isNull()) {

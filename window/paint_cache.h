@@ -3,7 +3,8 @@
 
 #include <QImage>
 
-#include <array>
+#include <algorithm>
+#include <vector>
 #include <cstdint>
 #include <functional>
 
@@ -11,13 +12,14 @@ class QBrush;
 class QPainter;
 
 // A widget's own drawing kept as pixmaps for the size and scale they were made at, so a
-// repaint is a blit. Holds the two looks last shown, told apart by a key of the owner's
-// (a box that goes back and forth between two fills draws each twice, then blits); the owner
-// clears it when anything else it draws changes. A look is drawn straight the first time
-// and kept from its second showing: the window's first paint makes no pixmaps.
+// repaint is a blit. Holds the looks last shown, two unless told more, told apart by a key of
+// the owner's (a box that goes back and forth between two fills draws each twice, then
+// blits); the owner clears it when anything else it draws changes. A look is drawn straight
+// the first time and kept from its second showing: the window's first paint makes no pixmaps.
 class PaintCache {
 public:
-    void Clear() { entries_ = {}; }
+    explicit PaintCache(std::size_t looks = 2) : entries_(looks) {}
+    void Clear() { std::fill(entries_.begin(), entries_.end(), Entry{}); }
 
     // Paints an area of size (logical pixels) at the painter's origin: from the pixmap made
     // for this size, scale and key, else by drawing it with draw, into a new pixmap when the
@@ -35,5 +37,5 @@ private:
         std::uint64_t key = 0;
         bool shown = false;
     };
-    std::array<Entry, 2> entries_;
+    std::vector<Entry> entries_;  // the one shown last first
 };

@@ -97,6 +97,21 @@ TEST(PaintCache, KeepsALookFromItsSecondShowingAndKeepsTheLastTwo) {
     EXPECT_EQ(probe.drawings, 9);
 }
 
+// A cache told to hold three looks keeps three that come round in turn (the group's frame
+// for the three caption widths of exercises 1 to 10) and forgets the one shown longest ago.
+TEST(PaintCache, KeepsAsManyLooksAsItIsToldAndDropsTheOldest) {
+    CacheProbe probe{PaintCache(3)};
+    for (int round = 0; round < 3; ++round)
+        for (int width : {4, 5, 6}) probe.Paint({width, 4}, 1);
+    EXPECT_EQ(probe.drawings, 6);  // each drawn straight, then once into its pixmap
+    probe.Paint({7, 4}, 1);        // a fourth look drops the size-4 one
+    probe.Paint({5, 4}, 1);
+    probe.Paint({6, 4}, 1);
+    EXPECT_EQ(probe.drawings, 7);
+    probe.Paint({4, 4}, 1);
+    EXPECT_EQ(probe.drawings, 8);
+}
+
 TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
     CacheProbe probe;
     const QBrush white(Qt::white);
