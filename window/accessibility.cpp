@@ -25,25 +25,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What NameControls leaves on each control for the interfaces below to read.
+// What ControlNames leaves on each control for the interfaces below to read.
 constexpr char kOrder[] = "accessibleOrder";        // place in reading order; absent: not in the tree
 constexpr char kRole[] = "accessibleRole";          // QAccessible::Role
 constexpr char kPressable[] = "accessiblePress";    // a press does something
 constexpr char kCheckable[] = "accessibleCheck";    // 0 not checkable, 1 unchecked, 2 checked
 constexpr char kAnnouncer[] = "announcer";          // the object name of the announcing label
 constexpr char kView[] = "accessibleView";          // on the form: the ShrunkWindow showing it, if any
+constexpr char kNames[] = "accessibleNames";        // on the form: its ControlNames
 
 // The window a screen reader is to see the form's things in: the form, or the view that shows it
 // drawn smaller.
 ShrunkWindow* ShowingView(const QWidget* form) { return qobject_cast<ShrunkWindow*>(form->property(kView).value<QObject*>()); }
 
-// In the tree: put there by NameControls, and shown (a hidden control says nothing at all).
+// Whatever asks about a control of the form gets the names of the board as it is now.
+void NamesUpToDate(const QWidget* form) {
+    if (auto* names = static_cast<ControlNames*>(form->property(kNames).value<void*>())) names->UpToDate();
+}
+
+// In the tree: put there by ControlNames, and shown (a hidden control says nothing at all).
 bool InTree(const QWidget* widget) {
+    NamesUpToDate(widget->window());
     return widget->property(kOrder).isValid() && widget->isVisibleTo(widget->window());
 }
 
 // The things of the form a pupil meets, in reading order, whatever widget each lives in.
 std::vector<QWidget*> ItemsOf(QWidget* form) {
+    NamesUpToDate(form);
     std::vector<QWidget*> items;
     for (QWidget* w : form->findChildren<QWidget*>())
         if (InTree(w)) items.push_back(w);
@@ -92,8 +100,8 @@ private:
     QWidget* form_;
 };
 
-// A control of the window. One a pupil meets (NameControls put it in the tree) has the role,
-// name and press NameControls gave it; every other (the labels behind the boxes, arrows,
+// A control of the window. One a pupil meets (ControlNames put it in the tree) has the role,
+// name and press ControlNames gave it; every other (the labels behind the boxes, arrows,
 // pictures, the group) says nothing, so that no change of theirs carries a value out. Asked
 // each time: Qt keeps one interface per control for good. Its parent is the window, so the tree
 // is flat and in reading order.
@@ -168,18 +176,25 @@ QAccessibleInterface* ChainAccessibleFactory(const QString&, QObject* object) {
 
 QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
 
-QWidget* Control(QWidget& form, const QString& name) { return form.findChild<QWidget*>(name); }
+template <typename T = QWidget>
+T* Control(QWidget& form, const QString& name) { return form.findChild<T*>(name); }
 
-QWidget* Slot(QWidget& form, QStringView role, int k) { return Control(form, role.toString() + QString::number(k)); }
+template <std::size_t N>
+std::array<QWidget*, N> Slots(QWidget& form, QStringView role) {
+    std::array<QWidget*, N> found{};
+    for (std::size_t k = 0; k < N; ++k) found[k] = Control(form, role.toString() + QString::number(k + 1));
+    return found;
+}
 
 // Sets what changed only, so that nothing is announced that did not change. Returns whether
-// the role changed: screen readers keep an object's role for good, so the control then gets a
-// new accessible object (and the window says its children changed).
+// the role changed: screen readers keep an object's role for good, so while one listens the
+// control then gets a new accessible object (and the window says its children changed). With
+// none listening nothing keeps it, and the object may be the one asking right now.
 bool Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
              int check = 0) {
     if (control == nullptr) return false;
     const QVariant before = control->property(kRole);
-    const bool renewed = before.isValid() && before.toInt() != static_cast<int>(role);
+    const bool renewed = before.isValid() && before.toInt() != static_cast<int>(role) && QAccessible::isActive();
     if (renewed) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
     control->setProperty(kOrder, order);
     control->setProperty(kRole, static_cast<int>(role));
@@ -242,59 +257,92 @@ void InstallAccessibleFactory() {
     }();
 }
 
-void NameControls(QWidget& form, const ChainBoard& board) {
+ControlNames::ControlNames(QWidget& form, const ChainBoard& board)
+    : form_(form),
+      board_(board),
+      heading_(Control(form, u"zagol"_s)),
+      values_(Slots<5>(form, u"img_")),
+      operations_(Slots<4>(form, u"op_")),
+      answers_(Slots<4>(form, u"up_")),
+      reveals_(Slots<4>(form, u"pup_")),
+      hint_(Control<QLabel>(form, u"Label16"_s)),
+      check_(Control(form, u"SpeedButton1"_s)),
+      message_(Control(form, u"otvet"_s)),
+      close_(Control(form, u"Btn_close"_s)),
+      announcer_(Control(form, QString::fromLatin1(kAnnouncer))) {
+    const char16_t* const buttons[] = {u"Btn_1", u"Btn_2", u"Btn_3", u"Button1", u"Button2",
+                                       u"Button3", u"Button4", u"Button5", u"Button6", u"Button7"};
+    for (std::size_t k = 0; k < exercises_.size(); ++k)
+        exercises_[k] = Control<QAbstractButton>(form, QString::fromUtf16(buttons[k]));
+    form.setProperty(kNames, QVariant::fromValue<void*>(this));
+    QAccessible::installActivationObserver(this);
+}
+
+ControlNames::~ControlNames() {
+    QAccessible::removeActivationObserver(this);
+    form_.setProperty(kNames, QVariant());
+}
+
+void ControlNames::BoardChanged() {
+    stale_ = true;
+    if (QAccessible::isActive()) Name();
+}
+
+void ControlNames::UpToDate() {
+    if (stale_) Name();
+}
+
+void ControlNames::accessibilityActiveChanged(bool active) {
+    if (active) UpToDate();
+}
+
+void ControlNames::Name() {
+    // First, so that whatever the naming tells an assistive technology may ask back.
+    stale_ = false;
     using R = QAccessible::Role;
+    const ChainBoard& board = board_;
     int order = 0;
-    Present(Control(form, u"zagol"_s), order++, R::StaticText, FromModel(board.heading()));
+    Present(heading_, order++, R::StaticText, FromModel(board.heading()));
     // The chain from left to right: each value, then its operation with what lies above and
-    // below it, the answer box and the reveal square.
+    // below it, the answer box and the reveal square. Not in the tree: the labels behind the
+    // boxes, the arrows, the owl, the line, the marker (the checked button says it), the group
+    // (its caption comes with each load).
     const bool valueOneMissing = board.boxStyle(1) == BoxStyle::Asked && !board.valueShown(1);
     bool renewed = false;
     for (int i = 1; i <= kValueSlots; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
         const QString number = QString::number(i);
         const bool withheld = board.boxStyle(i) == BoxStyle::Asked;
         const bool shown = board.valueShown(i);
-        renewed |= Present(Slot(form, u"img_", i), order++, shown ? R::StaticText : R::Button,
+        renewed |= Present(values_[k], order++, shown ? R::StaticText : R::Button,
                            u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
                            withheld && !shown);
-        Leave(Slot(form, u"lbl_", i));
         if (i > kOperationSlots) break;
-        Present(Slot(form, u"op_", i), order++, R::StaticText,
+        Present(operations_[k], order++, R::StaticText,
                 u"Действие "_s + number + u": "_s + Spoken(FromModel(board.operationText(i))));
         // Uncovered, the answer box shows the operation; pressed, it uncovers value 1.
         if (board.answerBoxShown(i))
-            renewed |= Present(Slot(form, u"up_", i), order++, valueOneMissing ? R::Button : R::StaticText,
+            renewed |= Present(answers_[k], order++, valueOneMissing ? R::Button : R::StaticText,
                                u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))),
                                valueOneMissing);
         else
-            Leave(Slot(form, u"up_", i));
-        Leave(Slot(form, u"lup_", i));
-        Present(Slot(form, u"pup_", i), order++, R::Button, u"Открыть действие "_s + number, true);
+            Leave(answers_[k]);
+        Present(reveals_[k], order++, R::Button, u"Открыть действие "_s + number, true);
     }
-    if (auto* hint = qobject_cast<QLabel*>(Control(form, u"Label16"_s)))
-        Present(hint, order++, R::StaticText, hint->text());
-    Present(Control(form, u"SpeedButton1"_s), order++, R::Button, u"проверка"_s, true);
-    QWidget* message = Control(form, u"otvet"_s);
-    if (board.message().text.empty()) Leave(message);
-    else Present(message, order++, R::StaticText, FromModel(board.message().text));
+    if (hint_ != nullptr) Present(hint_, order++, R::StaticText, hint_->text());
+    Present(check_, order++, R::Button, u"проверка"_s, true);
+    if (board.message().text.empty()) Leave(message_);
+    else Present(message_, order++, R::StaticText, FromModel(board.message().text));
     // The exercise buttons in number order, the current one checked.
-    const char16_t* const buttons[] = {u"Btn_1", u"Btn_2", u"Btn_3", u"Button1", u"Button2",
-                                       u"Button3", u"Button4", u"Button5", u"Button6", u"Button7"};
     for (int n = 1; n <= kExerciseCount; ++n) {
-        auto* button = qobject_cast<QAbstractButton*>(Control(form, QString::fromUtf16(buttons[n - 1])));
+        QAbstractButton* button = exercises_[static_cast<std::size_t>(n - 1)];
         if (button != nullptr)
             Present(button, order++, R::Button, u"Пример "_s + button->text(), true, board.currentExercise() == n ? 2 : 1);
     }
-    Present(Control(form, u"Btn_close"_s), order++, R::Button, u"выход"_s, true);
-    if (auto* announcer = Control(form, QString::fromLatin1(kAnnouncer)))
-        Present(announcer, order++, R::Notification, announcer->accessibleName());
-    // Not announced: the arrows, the owl, the line, the marker (the checked button says it),
-    // the group (its caption comes with each load).
-    for (const char16_t* decoration : {u"str", u"Image11", u"Shape1", u"Img_str", u"GB"})
-        Leave(Control(form, QString::fromUtf16(decoration)));
-    for (int j = 1; j <= kOperationSlots; ++j) Leave(Slot(form, u"str", j));
-    if (renewed && QAccessible::isActive()) {
-        QAccessibleEvent event(&form, QAccessible::ObjectReorder);
+    Present(close_, order++, R::Button, u"выход"_s, true);
+    if (announcer_ != nullptr) Present(announcer_, order++, R::Notification, announcer_->accessibleName());
+    if (renewed) {
+        QAccessibleEvent event(&form_, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);
     }
 }

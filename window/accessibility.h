@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 
 #include <array>
 
 class ChainBoard;
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -19,9 +21,41 @@ class QWidget;
 // Installing twice does nothing more.
 void InstallAccessibleFactory();
 
-// Names every control of form, the window built from the design, after the board. Call after
-// every change of the board.
-void NameControls(QWidget& form, const ChainBoard& board);
+// The names, roles and places in that tree of the controls of form (the window built from the
+// design), kept after board. Naming costs a sixth of an exercise switch, so it is done at each
+// change only while an assistive technology listens, which then hears every change as it
+// happens; otherwise the names are brought up to date when anything asks for them, and all of
+// them when one starts listening.
+class ControlNames : public QAccessible::ActivationObserver {
+public:
+    ControlNames(QWidget& form, const ChainBoard& board);
+    ~ControlNames() override;
+
+    // Call after every change of the board.
+    void BoardChanged();
+    // Names the controls if the board changed since they were named.
+    void UpToDate();
+
+    void accessibilityActiveChanged(bool active) override;
+
+private:
+    void Name();
+
+    QWidget& form_;
+    const ChainBoard& board_;
+    QWidget* heading_;
+    std::array<QWidget*, 5> values_;
+    std::array<QWidget*, 4> operations_;
+    std::array<QWidget*, 4> answers_;
+    std::array<QWidget*, 4> reveals_;
+    QLabel* hint_;
+    QWidget* check_;
+    QWidget* message_;
+    std::array<QAbstractButton*, 10> exercises_;
+    QWidget* close_;
+    QWidget* announcer_;
+    bool stale_ = true;
+};
 
 // A value or operation text as it is said: "+ 16" is «плюс 16», "- __" «минус, пропуск»,
 // "1200 см" «1200 сантиметров».

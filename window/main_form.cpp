@@ -175,6 +175,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     announcer_->setObjectName(u"announcer"_s);
     announcer_->setGeometry(0, 0, 0, 0);
     announcer_->hide();
+    names_ = std::make_unique<ControlNames>(*this, board_);
     new FocusRing(this);
 #if !defined(_WIN32)
     iconRendering.join();
@@ -432,7 +433,7 @@ void TmainForm::Render() {
     otvet_->SetCaption(FromModel(board_.message().text));
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
-    NameControls(*this, board_);
+    names_->BoardChanged();
     // A box the focus was on may no longer be one to press (another exercise): the first is.
     if (QWidget* focused = QApplication::focusWidget();
         focused != nullptr && (qobject_cast<ShapeWidget*>(focused) != nullptr || focused == SpeedButton1_)) {

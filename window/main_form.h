@@ -110,6 +110,7 @@ private:
     bool switched_ = false;
     Switching switching_;
     ChainBoard board_;
+    std::unique_ptr<ControlNames> names_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
     // Said to a screen reader after each change (accessibility.h).

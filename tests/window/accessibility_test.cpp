@@ -180,6 +180,22 @@ TEST_F(AccessibilityTest, PressActionsPlayAWholeExercise) {
     EXPECT_TRUE(Item(u"Button4")->state().checked);
 }
 
+// Nobody listening, a switch names nothing; an assistive technology that starts listening
+// finds every control named after the board as it is then, before it asks anything.
+TEST_F(AccessibilityTest, AListenerThatStartsLateFindsEveryNameCurrent) {
+    Click(u"Button2");
+    Press(u"img_3");  // asked, so named: exercise 5
+    Click(u"Btn_2");  // values 1 and 4 withheld, operations 2 and 3
+    EXPECT_EQ(control(u"img_1")->accessibleName(), u"Число 1: 23"_s);
+    QAccessible::setActive(true);
+    QAccessible::setActive(false);
+    EXPECT_EQ(control(u"img_1")->accessibleName(), u"Число 1: неизвестно"_s);
+    EXPECT_EQ(control(u"img_3")->accessibleName(), u"Число 3: 39"_s);
+    EXPECT_EQ(control(u"zagol")->accessibleName(), u"Каких чисел не хватает в цепочке вычислений?"_s);
+    EXPECT_TRUE(Item(u"Btn_2")->state().checked);
+    EXPECT_FALSE(Item(u"Button2")->state().checked);
+}
+
 TEST(Spoken, SaysSignsUnitsAndGapsInWords) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"+ 16", u"плюс 16"},           {u"- __", u"минус, пропуск"},    {u"* 300", u"умножить на 300"},

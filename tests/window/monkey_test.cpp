@@ -6,6 +6,7 @@
 // and the event, and NATURAL_CHAINS_MONKEY_SEED replays one seed.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QGroupBox>
@@ -40,6 +41,9 @@ constexpr int kEventsPerSeed = 5000;
 std::string Std(const QString& text) { return text.toStdString(); }
 
 QString Slot(QStringView role, int k) { return role.toString() + QString::number(k); }
+
+// What a screen reader hears of a control, asked as it asks.
+QString Heard(QWidget* control) { return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name); }
 
 // What each exercise asks the pupil to find: value slots and answer boxes.
 struct Required {
@@ -539,7 +543,7 @@ private:
             Expect(c_.img[k]->cursor().shape(), asked ? Qt::PointingHandCursor : Qt::ArrowCursor,
                    Name(c_.img[k]) + " cursor");
             // A screen reader hears the value once it is shown, and nothing of it before.
-            const QString heard = c_.img[k]->accessibleName();
+            const QString heard = Heard(c_.img[k]);
             const QString digits = QString(c_.lbl[k]->text()).remove(QRegularExpression(u"\\D"_s));
             if (c_.lbl[k]->isVisible())
                 Expect(heard.startsWith(u"Число "_s + QString::number(i) + u": "_s) && heard.contains(digits), true,
@@ -619,7 +623,7 @@ private:
         // Right after a check the message says exactly whether everything is uncovered.
         if (!clicks_.empty() && clicks_.back() == kCheck)
             Expect(text == u"Верно!"_s, AllRequiredVisible(), "Верно! after a check");
-        if (!text.isEmpty()) Expect(c_.otvet->accessibleName(), text, "otvet accessible name");
+        if (!text.isEmpty()) Expect(Heard(c_.otvet), text, "otvet accessible name");
     }
 
     TmainForm& form_;
