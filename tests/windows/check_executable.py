@@ -7,10 +7,12 @@ Russian and the application manifest.
     check_executable.py OBJDUMP WINDRES PROGRAM.exe VERSION TITLE
 """
 
+import os
 import re
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 # Every DLL a Windows 10 installation has; anything else (a C++ runtime, Qt, a thread
@@ -42,6 +44,39 @@ def decoded(rc_string):
     return re.sub(r"\\x([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), body)
 
 
+def compiled_resources(windres, program):
+    """The program's resources as {(type, name): bytes}, read from windres's binary .res
+    output, whose layout is fixed (unlike its .rc text, which guesses how to show data)."""
+    with tempfile.TemporaryDirectory() as folder:
+        res = os.path.join(folder, "program.res")
+        subprocess.run([windres, "-i", program, "-O", "res", "-o", res], check=True, capture_output=True)
+        with open(res, "rb") as file:
+            data = file.read()
+    resources = {}
+    offset = 0
+    while offset + 8 <= len(data):
+        size, header = struct.unpack_from("<II", data, offset)
+        fields = offset + 8
+        type_id, fields = resource_id(data, fields)
+        name, fields = resource_id(data, fields)
+        body = offset + header
+        if size:
+            resources[(type_id, name)] = data[body:body + size]
+        offset = (body + size + 3) & ~3
+    return resources
+
+
+def resource_id(data, offset):
+    """A .res header's type or name: 0xFFFF and a number, or a NUL-ended UTF-16 string."""
+    if struct.unpack_from("<H", data, offset)[0] == 0xFFFF:
+        return struct.unpack_from("<H", data, offset + 2)[0], offset + 4
+    end = offset
+    while struct.unpack_from("<H", data, end)[0]:
+        end += 2
+    name = data[offset:end].decode("utf-16-le")
+    return name, (end + 2 + 3) & ~3
+
+
 def main(objdump, windres, program, version, title):
     headers = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
     check("file format pei-x86-64" in headers, "not a 64-bit Windows executable")
@@ -52,13 +87,16 @@ def main(objdump, windres, program, version, title):
     check(not foreign, f"imports DLLs that Windows does not have: {', '.join(foreign)}")
     print(f"imports {len(imports)} DLLs, all of Windows itself")
 
-    rc = subprocess.run([windres, "-i", program, "-O", "rc"], check=True, capture_output=True, text=True).stdout
-    group = re.search(r'"IDI_ICON1" 14 /\* RT_GROUP_ICON \*/\nBEGIN\n(.*?)\nEND', rc, re.S)
+    resources = compiled_resources(windres, program)
+    group = resources.get((14, "IDI_ICON1"))  # RT_GROUP_ICON
     check(group, "no application icon IDI_ICON1")
-    sides = {int(w, 8) or 256 for w in re.findall(r'"\\(\d{3})\\\d{3}\\000\\000", 1, 32', group.group(1))}
+    count, = struct.unpack_from("<H", group, 4)
+    entries = [struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i) for i in range(count)]
+    sides = {width or 256 for width, _, _, _, _, bits, _, _ in entries if bits == 32}
     check(ICON_SIDES <= sides, f"the icon has sides {sorted(sides)}, not all of {sorted(ICON_SIDES)}")
     print(f"icon: {sorted(sides)} pixels, 32 bits")
 
+    rc = subprocess.run([windres, "-i", program, "-O", "rc"], check=True, capture_output=True, text=True).stdout
     values = {name: decoded(text) for name, text in re.findall(r'VALUE "(\w+)", (L?"[^"]*")', rc)}
     check(values.get("FileDescription") == title, f"FileDescription is {values.get('FileDescription')!r}")
     check(values.get("ProductVersion") == version and values.get("FileVersion") == version,
@@ -67,18 +105,9 @@ def main(objdump, windres, program, version, title):
     check(re.search(r'VALUE "Translation", 0x419, 1200', rc), "the version information is not Russian in Unicode")
     print(f"version information: {values['ProductName']} {values['ProductVersion']}")
 
-    manifest = re.search(r"1 24 /\* RT_MANIFEST \*/\nBEGIN\n(.*?)\nEND", rc, re.S)
+    manifest = resources.get((24, 1))  # RT_MANIFEST
     check(manifest, "no application manifest (resource 1 of type 24)")
-    # windres writes the bytes as 32-bit words (0x...L), a 16-bit one (0x...) and strings.
-    data = b""
-    for word, short, string in re.findall(r'0x([0-9a-f]+)L|0x([0-9a-f]+)|"((?:[^"\\]|\\.)*)"', manifest.group(1)):
-        if word:
-            data += struct.pack("<I", int(word, 16))
-        elif short:
-            data += struct.pack("<H", int(short, 16))
-        else:
-            data += string.encode("latin-1").decode("unicode_escape").encode("latin-1")
-    root = ElementTree.fromstring(data[data.index(b"<?xml"):data.rindex(b">") + 1])
+    root = ElementTree.fromstring(manifest)
     text = ElementTree.tostring(root, encoding="unicode")
     check("Microsoft.Windows.Common-Controls" in text and 'version="6.0.0.0"' in text,
           "the manifest does not ask for version 6 of the common controls")
