@@ -9,8 +9,9 @@
 # turns that alternate which goes first, through BUILD_DIR/bench/startup_probe: the time from
 # just before the exec to the first top-level window being mapped (MapNotify on the root
 # window) and to the first drawing into it (the server's DAMAGE report), both read with a
-# monotonic clock at ms resolution and better; then RSS and PSS from /proc/PID/smaps_rollup
-# one second after that drawing. A first run of each warms the caches and is not counted.
+# monotonic clock at ms resolution and better, and to the final frame (the drawing from which
+# on the window's pixels stay as they are one second after the first drawing); then RSS and
+# PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the caches and is not counted.
 # Prints every run, then the median and spread (min-max) of each figure and the ratio of the
 # program's median to the minimal window's. SUMMARY_FILE, when given, gets the ratios as
 # "name value" lines.
@@ -32,13 +33,13 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-measure() {  # measure NAME BINARY: appends "map paint rss pss" to $work/NAME
+measure() {  # measure NAME BINARY: appends "map paint final rss pss" to $work/NAME
   local line
   line=$("$probe" --settle-ms 1000 -- "$2") || { echo "startup.sh: $2 did not start" >&2; exit 1; }
   echo "$line" >>"$work/$1"
 }
 
-printf '%-4s %-16s %9s %9s %9s %9s\n' run window map_ms paint_ms rss_kb pss_kb
+printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
 for run in $(seq 0 "$runs"); do
   order=(program minimal)
   [ $((run % 2)) -eq 1 ] && order=(minimal program)
@@ -50,7 +51,7 @@ for run in $(seq 0 "$runs"); do
       continue
     fi
     measure "$name" "$binary"
-    printf '%-4s %-16s %9s %9s %9s %9s\n' "$run" "$name" $(tail -n 1 "$work/$name")
+    printf '%-4s %-16s %9s %9s %9s %9s %9s\n' "$run" "$name" $(tail -n 1 "$work/$name")
   done
 done
 
@@ -65,7 +66,7 @@ echo
 printf '%-10s %-24s %-24s %s\n' figure 'natural-chains median (min-max)' 'minimal median (min-max)' ratio
 [ -z "$summary" ] || : >"$summary"
 column=1
-for figure in map_ms paint_ms rss_kb pss_kb; do
+for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
   read -r pm plo phi < <(stats "$work/program" "$column")
   read -r mm mlo mhi < <(stats "$work/minimal" "$column")
   ratio=$(awk -v a="$pm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')

@@ -11,7 +11,9 @@
 //   switch_bench [BLOCKS]        (default 40)
 //
 // Prints "name value" lines, times in microseconds: for each of form and floor and each way of
-// switching the mean, p50, p80 and p90 of the switch, and of the form's group paint alone.
+// switching the mean, p50, p80 and p90 of the switch, and of the form's group paint alone; and
+// the same of loading one exercise into a board with the form's text measure (primer_model),
+// timed in the same blocks.
 
 #include <QApplication>
 #include <QFrame>
@@ -223,6 +225,14 @@ void Switch(QWidget& window, QWidget& group, int exercise, Timings& into) {
     QCoreApplication::processEvents();
 }
 
+// Loading each exercise in turn into a board of its own, with the text measure the form uses;
+// one value per exercise loaded, the mean of a pass over all ten.
+void LoadExercises(ChainBoard& board, std::vector<double>& into) {
+    const auto t0 = Clock::now();
+    for (int exercise = 1; exercise <= 10; ++exercise) board.Primer(exercise);
+    into.push_back(Microseconds(Clock::now() - t0) / 10.0);
+}
+
 // The ways a pupil goes through them: in order and back, and back and forth between neighbours.
 const std::vector<int> kInOrder{2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 const std::vector<int> kBackAndForth{2, 1, 2, 1, 4, 3, 4, 3, 6, 5, 6, 5, 8, 7, 8, 7, 10, 9, 10, 1};
@@ -255,6 +265,9 @@ int main(int argc, char** argv) {
     QWidget* formGroup = form.findChild<QWidget*>(u"GB"_s);
     QWidget* floorGroup = floor.group();
     std::map<std::string, Timings> timings;
+    CachedTextWidth chainWidths(form.findChild<AutoSizeLabel*>(u"lbl_1"_s)->font());
+    ChainBoard model([&chainWidths](std::string_view text) { return chainWidths(text); });
+    std::vector<double> loads;
     const std::pair<const char*, const std::vector<int>*> ways[] = {{"in_order", &kInOrder},
                                                                     {"back_and_forth", &kBackAndForth}};
     // A first block of each warms caches and is not counted.
@@ -269,6 +282,8 @@ int main(int argc, char** argv) {
                 for (int exercise : *sequence) Switch(window, group, exercise, into);
             }
         }
+        std::vector<double> scratch;
+        LoadExercises(model, block < 0 ? scratch : loads);
     }
     if (form.board().currentExercise() != 1 || floor.board().currentExercise() != 1) {
         std::fprintf(stderr, "switch_bench: a click did not switch\n");
@@ -278,5 +293,6 @@ int main(int argc, char** argv) {
         Report("switch_" + name, t.switches);
         if (name.starts_with("form_")) Report("paint_" + name, t.paints);
     }
+    Report("primer_model", loads);
     return 0;
 }

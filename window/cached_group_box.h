@@ -23,6 +23,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void DrawFrame(QPainter& painter, const QStyleOptionGroupBox& frameOnly) const;
+
     // Everything of the style option that the frame depends on.
     struct Look {
         bool captionEmpty = true;

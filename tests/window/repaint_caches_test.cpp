@@ -2,6 +2,7 @@
 // What the window keeps to repaint and measure quickly must never show anything stale: each
 // cached drawing equals a fresh one and is made again when what it shows changes.
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
@@ -215,6 +216,28 @@ TEST(CachedGroupBox, PaintsLikeAGroupBoxThroughEveryChange) {
     }
     expectSame("other background");
 }
+
+#if defined(__linux__)
+// What the process has mapped from Qt's image-format plugins' folder.
+bool ImageFormatPluginLoaded() {
+    QFile maps(u"/proc/self/maps"_s);
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The style's frame image comes from the style's own resources: reading it needs no plugin,
+// though a plain group box loads them all to find out who reads PNG.
+TEST(CachedGroupBox, DrawsItsFrameWithoutImageFormatPlugins) {
+    ASSERT_FALSE(ImageFormatPluginLoaded());
+    CachedGroupBox cached(u"Пример 1"_s);
+    cached.resize(300, 200);
+    Painted(cached);
+    EXPECT_FALSE(ImageFormatPluginLoaded());
+    QGroupBox plain(u"Пример 1"_s);
+    plain.resize(300, 200);
+    Painted(plain);
+    EXPECT_TRUE(ImageFormatPluginLoaded()) << "the check sees no plugin load at all";
+}
+#endif
 
 TEST(CachedTextWidth, GivesTextWidthOfEachText) {
     QFont arial(u"Arial"_s);
