@@ -470,10 +470,16 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
         // Laid out as it comes on screen, before Qt paints it.
         if (event->type() == QEvent::Expose && windowHandle()->isExposed() && !exposed_) {
             exposed_ = true;
+            // A tool window is not focused on map by every manager (KWin, Mutter): ask, before
+            // the fonts come up, so the answer is in by the time the window is painted.
+            activateWindow();
             CentreFrameOnceKnown();
             FormActivate();
-            // A tool window is not focused on map by every manager (KWin, Mutter): ask.
-            activateWindow();
+            // Take in what came meanwhile (the activation above all): the first frame then
+            // shows the focused button, not a frame without it and a second one at once.
+            setUpdatesEnabled(false);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            setUpdatesEnabled(true);
         }
         return false;
     }
