@@ -3,28 +3,47 @@
 # Start-up time and memory of the program against a plain Qt Widgets window, on a real X
 # server. Run it inside tests/xserver/with-xserver (make bench does):
 #
-#   startup.sh BUILD_DIR [RUNS] [SUMMARY_FILE]
+#   startup.sh [--wine] BUILD_DIR [RUNS] [SUMMARY_FILE]
 #
 # Each run starts BUILD_DIR/natural-chains and BUILD_DIR/bench/minimal_window once each, in
-# turns that alternate which goes first, through BUILD_DIR/bench/startup_probe: the time from
-# just before the exec to the first top-level window being mapped (MapNotify on the root
-# window) and to the first drawing into it (the server's DAMAGE report), both read with a
-# monotonic clock at ms resolution and better, and to the final frame (the drawing from which
-# on the window's pixels stay as they are one second after the first drawing); then RSS and
-# PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the caches and is not counted.
-# Prints every run, then the median and spread (min-max) of each figure and the ratio of the
-# program's median to the minimal window's. SUMMARY_FILE, when given, gets the ratios as
-# "name value" lines.
+# turns that alternate which goes first, through bench/startup_probe: the time from just
+# before the exec to the first top-level window being mapped (MapNotify on the root window)
+# and to the first drawing into it (the server's DAMAGE report), both read with a monotonic
+# clock at ms resolution and better, and to the final frame (the drawing from which on the
+# window's pixels stay as they are one second after the first drawing); then RSS and PSS from
+# /proc/PID/smaps_rollup at the end of that second. A first run of each warms the caches and
+# is not counted. Prints every run, then the median and spread (min-max) of each figure and
+# the ratio of the program's median to the minimal window's. SUMMARY_FILE, when given, gets
+# "figure program minimal ratio" lines.
+#
+# --wine: BUILD_DIR is the Windows build (make windows): natural-chains.exe and
+# bench/minimal_window.exe run under Wine, in a prefix of its own whose server stays up
+# between the starts; the probe is the Linux bench build's (STARTUP_PROBE, default
+# build-bench/bench/startup_probe). After each start the screen's size and the program's
+# record of it are put back, as the probe ends it the hard way.
 set -euo pipefail
 
+wine=
+if [ "${1:-}" = --wine ]; then
+  wine=wine
+  shift
+fi
 build=${1:?build directory}
 runs=${2:-15}
 summary=${3:-}
-program=$build/natural-chains
-minimal=$build/bench/minimal_window
-probe=$build/bench/startup_probe
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -n "$wine" ]; then
+  program=$build/natural-chains.exe
+  minimal=$build/bench/minimal_window.exe
+  probe=${STARTUP_PROBE:-$root/build-bench/bench/startup_probe}
+  command -v wine >/dev/null || { echo "startup.sh: wine is missing" >&2; exit 2; }
+else
+  program=$build/natural-chains
+  minimal=$build/bench/minimal_window
+  probe=$build/bench/startup_probe
+fi
 for binary in "$program" "$minimal" "$probe"; do
-  [ -x "$binary" ] || { echo "startup.sh: $binary is missing (cmake --build --preset bench)" >&2; exit 2; }
+  [ -f "$binary" ] || { echo "startup.sh: $binary is missing (make bench, make windows)" >&2; exit 2; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "startup.sh: no DISPLAY; run it inside tests/xserver/with-xserver" >&2; exit 2; }
 # Qt asks for it and complains on stderr without it.
@@ -33,10 +52,30 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+start=()  # the command before the program's path
+if [ -n "$wine" ]; then
+  . "$root/tests/windows/wine-env"
+  export WINEPREFIX=$work/prefix
+  trap 'timeout 20 wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+  "$root/tests/windows/make-wine-prefix" "$WINEPREFIX" x11 2>/dev/null ||
+    { echo "startup.sh: cannot make a Wine prefix" >&2; exit 1; }
+  wineserver -p
+  start=(wine)
+  screen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+fi
+# What a start ended by SIGTERM leaves under Wine: the switched screen and the record of the
+# mode to go back to.
+put_back() {
+  [ -n "$wine" ] || return 0
+  xrandr -s "$screen" 2>/dev/null || true
+  wine reg delete 'HKCU\Software\natural-chains' /f >/dev/null 2>&1 || true
+}
+
 measure() {  # measure NAME BINARY: appends "map paint final rss pss" to $work/NAME
   local line
-  line=$("$probe" --settle-ms 1000 -- "$2") || { echo "startup.sh: $2 did not start" >&2; exit 1; }
+  line=$("$probe" --settle-ms 1000 -- "${start[@]}" "$2") || { echo "startup.sh: $2 did not start" >&2; exit 1; }
   echo "$line" >>"$work/$1"
+  put_back
 }
 
 printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
@@ -47,7 +86,8 @@ for run in $(seq 0 "$runs"); do
     binary=$program
     [ "$name" = minimal ] && binary=$minimal
     if [ "$run" -eq 0 ]; then
-      "$probe" --settle-ms 0 -- "$binary" >/dev/null
+      "$probe" --settle-ms 0 -- "${start[@]}" "$binary" >/dev/null
+      put_back
       continue
     fi
     measure "$name" "$binary"

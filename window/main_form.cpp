@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "auto_size_label.h"
@@ -94,8 +93,8 @@ Picture PictureSource(DesignPicture picture) {
 }
 
 #if !defined(_WIN32)
-// Rendered into images, which need no GUI thread; made into pixmaps on the GUI thread. (On
-// Windows the window takes the executable's own icon.)
+// The icon at the sizes window managers show. (On Windows the window takes the
+// executable's own icon.)
 std::vector<QImage> ApplicationIconImages() {
     const Picture icon = Picture::Load(u"natural-chains");
     std::vector<QImage> images;
@@ -145,23 +144,20 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     : QWidget(parent),
       display_(display ? std::move(display) : PlatformDisplayModeSwitch()),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
-    // The switch waits on the X server for milliseconds and touches nothing of Qt's (its
-    // Xlib connection is its own, and libX11 1.8 turns on its thread support as it loads):
-    // let it run while the controls are built, and join it before the window is placed.
+    // The switch comes first, on this thread: on threads of their own, it and the icon's
+    // rendering saved a few milliseconds on many processors and cost more on two.
     const QSize mode = kFormDesign.switchedScreen;
-    switching_ = std::thread([this, mode] {
-        switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
-                                             static_cast<std::uint16_t>(mode.height()));
-    });
-#if !defined(_WIN32)
-    // The icon's rendering, too, overlaps with building the controls.
-    std::vector<QImage> iconImages;
-    std::jthread iconRendering([&iconImages] { iconImages = ApplicationIconImages(); });
-#endif
+    switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
+                                         static_cast<std::uint16_t>(mode.height()));
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+#if !defined(_WIN32)
+    // MS Sans Serif is Windows' own: elsewhere Liberation Sans, the window's other face,
+    // stands in for it, where the font system would search every face for a fallback.
+    QFont::insertSubstitution(kFormDesign.font.family.toString(), u"Liberation Sans"_s);
+#endif
     setFont(DesignedFont(kFormDesign.font));
     QPalette background = palette();
     background.setColor(QPalette::Window, WindowColour());
@@ -178,8 +174,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     names_ = std::make_unique<ControlNames>(*this, board_);
     new FocusRing(this);
 #if !defined(_WIN32)
-    iconRendering.join();
-    setWindowIcon(ApplicationIcon(iconImages));
+    setWindowIcon(ApplicationIcon(ApplicationIconImages()));
 #endif
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
@@ -189,10 +184,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
 }
 
 TmainForm::~TmainForm() { FormDestroy(); }
-
-TmainForm::Switching::~Switching() {
-    if (joinable()) join();
-}
 
 void TmainForm::BuildControls() {
     std::vector<std::pair<int, QWidget*>> tabStops;
@@ -289,7 +280,6 @@ void TmainForm::FormCreate() {
     setFixedSize(kFormDesign.clientSize);
     // Each arrow gets its own copy of the template and takes its size.
     for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
-    switching_.join();
     CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
 }

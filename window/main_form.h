@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "accessibility.h"
@@ -101,14 +100,8 @@ private:
     int MeasureChainText(std::string_view text);
 
     std::unique_ptr<DisplayModeSwitch> display_;
-    // The display switch, under way from the constructor until FormCreate joins it; declared
-    // after display_, so a constructor that throws waits for it before the restore.
-    struct Switching : std::thread {
-        using std::thread::operator=;
-        ~Switching();
-    };
+    // Whether the constructor's display switch took the mode the design asks for.
     bool switched_ = false;
-    Switching switching_;
     ChainBoard board_;
     std::unique_ptr<ControlNames> names_;
     // Widths in the chain font, which the design fixes.

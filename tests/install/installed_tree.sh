@@ -25,7 +25,8 @@ check_installed_tree() {
   local icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
   local expected actual
 
-  expected=$(printf '%s\n' bin/natural-chains "share/applications/$id.desktop" \
+  expected=$(printf '%s\n' bin/natural-chains libexec/natural-chains/natural-chains-display-guard \
+    "share/applications/$id.desktop" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
     share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 | sort)
   # A package compresses the manual pages and adds its own documents and lintian overrides.
@@ -35,6 +36,8 @@ check_installed_tree() {
     fail "installed files differ from the expected list:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')" || return 1
 
   [ -x "$prefix/bin/natural-chains" ] || fail "bin/natural-chains is not executable" || return 1
+  [ -x "$prefix/libexec/natural-chains/natural-chains-display-guard" ] ||
+    fail "libexec/natural-chains/natural-chains-display-guard is not executable" || return 1
   file -b "$prefix/bin/natural-chains" | grep -q '^ELF .* executable' ||
     fail "bin/natural-chains is not an ELF executable: $(file -b "$prefix/bin/natural-chains")" || return 1
   file -b "$icon" | grep -q 'SVG' || fail "the icon is not SVG: $(file -b "$icon")" || return 1

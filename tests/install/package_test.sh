@@ -125,6 +125,10 @@ pid=$!
 set +m
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
 [ -n "$window" ] || die "the unpacked program shows no window titled '$title'"
+# Its display switch is guarded by the guard program it ships, found from the program's place.
+guard=$(pgrep -P "$pid" -f -- --natural-chains-display-guard | head -n 1)
+[ "$(readlink "/proc/$guard/exe" 2>/dev/null)" = "$work/root/usr/libexec/natural-chains/natural-chains-display-guard" ] ||
+  die "the program's guard is not the one of the package: $(readlink "/proc/$guard/exe" 2>/dev/null)"
 sleep 0.5
 wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')
 expected_class="\"natural-chains\", \"$(desktop_key "$work/root/usr/share/applications/$id.desktop" StartupWMClass)\""

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +15,12 @@
 #include <string_view>
 #include <utility>
 
+extern char** environ;
+
 namespace {
 
 constexpr char kGuardRole[] = "--natural-chains-display-guard";
+constexpr char kGuardProgram[] = "natural-chains-display-guard";
 // What the program writes to the guard once the display is back: anything else, or nothing
 // before the pipe closes, means it went without restoring.
 constexpr char kRestored = 'R';
@@ -40,6 +44,22 @@ std::optional<DisplayBackend> BackendNamed(std::string_view name) {
     for (const auto& [backend, n] : kBackendNames)
         if (name == n) return backend;
     return std::nullopt;
+}
+
+// The guard's own small program, installed (NATURAL_CHAINS_GUARD_FOLDER, relative to the
+// program's folder) or beside the program in its build tree; failing both, the program itself
+// in the guard role (main() hands over), which loads everything the program links.
+std::string GuardProgram() {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        self.resize(static_cast<std::size_t>(length));
+        const std::string folder = self.substr(0, self.rfind('/') + 1);
+        for (const std::string& candidate : {folder + NATURAL_CHAINS_GUARD_FOLDER "/" + kGuardProgram,
+                                             folder + kGuardProgram})
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "/proc/self/exe";
 }
 
 class GuardedDisplayModeSwitch final : public DisplayModeSwitch {
@@ -66,20 +86,31 @@ private:
         if (guard_ > 0) return;
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return;
-        // Everything the child needs is made before the fork: between fork and exec only
-        // async-signal-safe calls.
-        const std::string parent = std::to_string(getpid());
-        const char* const argv[] = {"/proc/self/exe", kGuardRole, BackendName(backend_), parent.c_str(), nullptr};
-        const pid_t child = fork();
-        if (child == 0) {
-            // dup2 drops close-on-exec from the copy, the originals close at the exec; a pipe
-            // that is fd 3 already keeps the flag through dup2, so it is cleared by hand.
-            if (ends[0] == kGuardFd ? fcntl(kGuardFd, F_SETFD, 0) < 0 : dup2(ends[0], kGuardFd) < 0) _exit(127);
-            execv(argv[0], const_cast<char* const*>(argv));
-            _exit(127);
+        // The read end goes to the guard as fd 3; a pipe that got fd 3 itself moves first, as
+        // a dup2 onto the same descriptor would keep its close-on-exec.
+        if (ends[0] == kGuardFd) {
+            const int moved = fcntl(ends[0], F_DUPFD_CLOEXEC, kGuardFd + 1);
+            close(ends[0]);
+            if (moved < 0) {
+                close(ends[1]);
+                return;
+            }
+            ends[0] = moved;
         }
+        const std::string program = GuardProgram();
+        const std::string parent = std::to_string(getpid());
+        const char* const argv[] = {program.c_str(), kGuardRole, BackendName(backend_), parent.c_str(), nullptr};
+        // Spawned, not forked: a fork would mark every page of this process copy-on-write, and
+        // the window, built meanwhile, would then pay a fault for each page it writes.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], kGuardFd);
+        pid_t child = 0;
+        const int failed =
+            posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
         close(ends[0]);
-        if (child < 0) {
+        if (failed != 0) {
             close(ends[1]);
             return;
         }

@@ -5,8 +5,9 @@
 
 #include "display_mode.h"
 
-// A display switch that cannot be left behind: before the switch it starts a guard, the
-// program itself run again in a guard role (no Qt in it), which blocks on a pipe. The program
+// A display switch that cannot be left behind: before the switch it starts a guard, a small
+// program of its own (app/display_guard_main.cpp; where it is missing, the program itself run
+// again in the guard role), which blocks on a pipe. The program
 // tells the guard once it has restored; should the pipe close without that (a crash, SIGKILL),
 // the guard puts the display back at once through the same backend, on behalf of the copy
 // that went. The backend's own record (the root window, or $XDG_RUNTIME_DIR) stays the second
