@@ -6,15 +6,15 @@
 #   startup.sh [--wine] BUILD_DIR [RUNS] [SUMMARY_FILE]
 #
 # Each run starts BUILD_DIR/natural-chains and BUILD_DIR/bench/minimal_window once each, in
-# turns that alternate which goes first, through bench/startup_probe: the time from just
-# before the exec to the first top-level window being mapped (MapNotify on the root window)
-# and to the first drawing into it (the server's DAMAGE report), both read with a monotonic
-# clock at ms resolution and better, and to the final frame (the drawing from which on the
-# window's pixels stay as they are one second after the first drawing); then RSS and PSS from
-# /proc/PID/smaps_rollup at the end of that second. A first run of each warms the caches and
-# is not counted. Prints every run, then the median and spread (min-max) of each figure and
-# the ratio of the program's median to the minimal window's. SUMMARY_FILE, when given, gets
-# "figure program minimal ratio" lines.
+# turns that alternate which goes first, through bench/startup_probe: the time from just before the exec to the first top-level window being mapped (MapNotify on
+# the root window) and to the first drawing into it (the server's DAMAGE report), both read
+# with a monotonic clock at ms resolution and better, and to the final frame (the drawing from
+# which on the window's pixels stay as they are one second after the first drawing); then RSS
+# and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
+# caches and is not counted. Prints every run, then the median and spread (min-max) of each
+# figure, and the ratio to the minimal window: the median of the runs' own ratios, each run's
+# starts being neighbours in time, so a machine that slows down for a while slows both.
+# SUMMARY_FILE, when given, gets "figure program minimal ratio" lines (medians, ratio).
 #
 # --wine: BUILD_DIR is the Windows build (make windows): natural-chains.exe and
 # bench/minimal_window.exe run under Wine, in a prefix of its own whose server stays up
@@ -42,6 +42,7 @@ else
   minimal=$build/bench/minimal_window
   probe=$build/bench/startup_probe
 fi
+names=(program minimal)
 for binary in "$program" "$minimal" "$probe"; do
   [ -f "$binary" ] || { echo "startup.sh: $binary is missing (make bench, make windows)" >&2; exit 2; }
 done
@@ -79,12 +80,12 @@ measure() {  # measure NAME BINARY: appends "map paint final rss pss" to $work/N
 }
 
 printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
+count=${#names[@]}
 for run in $(seq 0 "$runs"); do
-  order=(program minimal)
-  [ $((run % 2)) -eq 1 ] && order=(minimal program)
+  order=()
+  for k in $(seq 0 $((count - 1))); do order+=("${names[$(((run + k) % count))]}"); done
   for name in "${order[@]}"; do
-    binary=$program
-    [ "$name" = minimal ] && binary=$minimal
+    binary=${!name}
     if [ "$run" -eq 0 ]; then
       "$probe" --settle-ms 0 -- "${start[@]}" "$binary" >/dev/null
       put_back
@@ -103,14 +104,21 @@ stats() {
 }
 
 echo
-printf '%-10s %-24s %-24s %s\n' figure 'natural-chains median (min-max)' 'minimal median (min-max)' ratio
+printf '%-20s %-24s %-24s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' ratio
 [ -z "$summary" ] || : >"$summary"
 column=1
 for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
-  read -r pm plo phi < <(stats "$work/program" "$column")
   read -r mm mlo mhi < <(stats "$work/minimal" "$column")
-  ratio=$(awk -v a="$pm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-10s %-24s %-24s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$ratio"
-  [ -z "$summary" ] || echo "$figure $pm $mm $ratio" >>"$summary"
+  for name in "${names[@]}"; do
+    [ "$name" = minimal ] && continue
+    read -r pm plo phi < <(stats "$work/$name" "$column")
+    paste -d ' ' "$work/$name" "$work/minimal" |
+      awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
+    read -r ratio _ < <(stats "$work/ratios" 1)
+    ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
+    label=$figure
+    printf '%-20s %-24s %-24s %s\n' "$label" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$ratio"
+    [ -z "$summary" ] || echo "$label $pm $mm $ratio" >>"$summary"
+  done
   column=$((column + 1))
 done
