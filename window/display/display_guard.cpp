@@ -105,6 +105,10 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], kGuardFd);
+        // Nothing else of this process stays open in the guard, which lives as long as the
+        // program: a descriptor without close-on-exec held there (libdbus's autolaunch pipe
+        // is one) would never see its other end close, and its reader would wait for ever.
+        posix_spawn_file_actions_addclosefrom_np(&actions, kGuardFd + 1);
         pid_t child = 0;
         const int failed =
             posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
