@@ -296,9 +296,16 @@ case $scenario in
   SIGKILL-guarded)
     # A killed copy cannot restore; its guard does, at once.
     before=$(state)
+    # The program gets a descriptor without close-on-exec (7); its guard, which outlives
+    # everything the program opens, holds nothing but its standard streams and its pipe.
+    exec 7</dev/null
     start_program
+    exec 7<&-
     guard=$(guard_of "$pid")
     [ -n "$guard" ] || fail "the program runs without a guard"
+    [ -e "/proc/$pid/fd/7" ] || fail "the program did not get descriptor 7"
+    guard_fds=$(ls "/proc/$guard/fd" | sort -n | tr '\n' ' ')
+    [ "$guard_fds" = "0 1 2 3 " ] || fail "the guard holds descriptors $guard_fds, not only 0 1 2 3"
     kill -KILL "$pid"
     t0=$(date +%s%N)
     expect_exit 137 SIGKILL
