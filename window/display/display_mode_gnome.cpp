@@ -155,8 +155,8 @@ std::optional<MutterState> GetCurrentState(DBusConnection* connection, std::stri
     Reader monitors = r.Enter(DBUS_TYPE_ARRAY);
     while (monitors.ok() && !monitors.AtEnd()) {
         Reader monitor = monitors.Enter(DBUS_TYPE_STRUCT);
-        Reader spec = monitor.Enter(DBUS_TYPE_STRUCT);
-        const std::string connector = spec.String();
+        Reader identity = monitor.Enter(DBUS_TYPE_STRUCT);
+        const std::string connector = identity.String();
         Reader modes = monitor.Enter(DBUS_TYPE_ARRAY);
         while (modes.ok() && !modes.AtEnd()) {
             Reader mode = modes.Enter(DBUS_TYPE_STRUCT);
