@@ -16,7 +16,9 @@ program=${2:?program}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "wm-$manager"
-state() { "$(dirname "$0")/../xserver/display-state"; }
+# Gamma left out: KWin sets the CRTCs' gamma ramps itself, seconds after it starts (its night
+# colour), which can fall between two readings; the program never touches gamma.
+state() { "$(dirname "$0")/../xserver/display-state" | grep -Ev '^\s*(Gamma|Brightness):'; }
 
 case $manager in
   openbox) command=(openbox) ;;
