@@ -100,11 +100,7 @@ public:
             }
             widget->setObjectName(entry.name.toString());
             widget->setGeometry(entry.geometry);
-            if (entry.font.pixelSize > 0) {
-                QFont font(entry.font.family.toString());
-                font.setPixelSize(entry.font.pixelSize);
-                widget->setFont(font);
-            }
+            if (entry.font.pixelSize > 0) widget->setFont(DesignedFont(entry.font));
             if (entry.has(design::kHidden)) widget->hide();
             controls_[entry.name.toString()] = widget;
         }
@@ -181,11 +177,7 @@ private:
         Control(u"Img_str"_s)->move(board_.markerLeft(), board_.markerTop());
     }
 
-    QFontMetrics chainMetrics_{[] {
-        QFont font(u"Arial"_s);
-        font.setPixelSize(29);
-        return font;
-    }()};
+    QFontMetrics chainMetrics_{DesignedFont(kArial29)};
     ChainBoard board_;
     QFrame* group_ = nullptr;
     std::map<QString, QWidget*> controls_;

@@ -72,12 +72,6 @@ std::unique_ptr<DisplayModeSwitch> PlatformDisplayModeSwitch() {
 #endif
 }
 
-QFont DesignedFont(const DesignFont& design) {
-    QFont font(design.family.toString());
-    font.setPixelSize(design.pixelSize);
-    return font;
-}
-
 QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
@@ -153,11 +147,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-#if !defined(_WIN32)
-    // MS Sans Serif is Windows' own: elsewhere Liberation Sans, the window's other face,
-    // stands in for it, where the font system would search every face for a fallback.
-    QFont::insertSubstitution(kFormDesign.font.family.toString(), u"Liberation Sans"_s);
-#endif
     setFont(DesignedFont(kFormDesign.font));
     QPalette background = palette();
     background.setColor(QPalette::Window, WindowColour());

@@ -19,6 +19,16 @@ constexpr ControlParent kGroup = ControlParent::GB;
 
 }  // namespace
 
+QFont DesignedFont(const DesignFont& design) {
+#if defined(_WIN32)
+    QFont font(design.family.toString());
+#else
+    QFont font(QStringLiteral("Liberation Sans"));
+#endif
+    font.setPixelSize(design.pixelSize);
+    return font;
+}
+
 // The texts of the chain are placeholders; the first load replaces them.
 const std::array<ControlDesign, kDesignControlCount> kMainFormControls{{
     {.name = u"Img_str", .kind = Picture, .parent = kForm, .geometry = {1040, 39, 23, 23},

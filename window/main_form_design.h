@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QStringView>
@@ -45,6 +46,11 @@ struct DesignFont {
     QStringView family;
     int pixelSize = 0;
 };
+
+// The font that draws a design font here: on Windows its own face; elsewhere Liberation Sans
+// for both of the design's faces (Arial's metric twin, which the package depends on), so the
+// widths are the same on every machine, and Qt never searches all faces for a missing one.
+QFont DesignedFont(const DesignFont& design);
 
 inline constexpr DesignFont kInheritedFont{};
 inline constexpr DesignFont kArial19{u"Arial", 19};

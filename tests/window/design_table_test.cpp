@@ -70,7 +70,7 @@ TEST_P(DesignTableTest, ControlIsBuiltAsDesigned) {
     EXPECT_EQ(ShownText(widget), design.text.toString());
 
     const DesignFont font = ExpectedFont(design);
-    EXPECT_EQ(widget->font().family(), font.family.toString());
+    EXPECT_EQ(widget->font().family(), DesignedFont(font).family());
     EXPECT_EQ(widget->font().pixelSize(), font.pixelSize);
 
     QRect expected = design.geometry;
@@ -153,7 +153,7 @@ TEST(DesignTable, WindowIsAFixedToolWindowAboveOthers) {
     EXPECT_EQ(form.size(), QSize(1084, 380));
     EXPECT_EQ(form.minimumSize(), QSize(1084, 380));
     EXPECT_EQ(form.maximumSize(), QSize(1084, 380));
-    EXPECT_EQ(form.font().family(), u"MS Sans Serif"_s);
+    EXPECT_EQ(form.font().family(), DesignedFont(kFormDesign.font).family());
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_TRUE(form.autoFillBackground());
     EXPECT_EQ(form.palette().color(QPalette::Window), WindowColour());
@@ -165,12 +165,23 @@ TEST(DesignTable, WindowIsAFixedToolWindowAboveOthers) {
 #endif
 }
 
-// The chain's widths come from Arial; fontconfig must supply a face metric-compatible with it.
-TEST(DesignTable, ArialResolvesToLiberationSans) {
+// The chain's widths come from Arial: off Windows both design faces are drawn with Liberation
+// Sans, its metric twin, which must be there (not a fallback for it).
+TEST(DesignTable, DesignFacesAreDrawnWithAFaceOfArialsMetrics) {
+    for (const DesignFont& design : {kArial29, kFormDesign.font}) {
+        const QFont font = DesignedFont(design);
+        EXPECT_EQ(font.pixelSize(), design.pixelSize);
+#if defined(_WIN32)
+        EXPECT_EQ(font.family(), design.family.toString());
+#else
+        EXPECT_EQ(QFontInfo(font).family(), u"Liberation Sans"_s) << design.family.toString().toStdString();
+#endif
+    }
+    EXPECT_EQ(TextWidth(DesignedFont(kArial29), u"14"_s), 32);  // the design width of "14"
+    // Fontconfig agrees for a program that asks for Arial itself.
     QFont arial(u"Arial"_s);
     arial.setPixelSize(29);
-    EXPECT_EQ(QFontInfo(arial).family(), u"Liberation Sans"_s);
-    EXPECT_EQ(TextWidth(arial, u"14"_s), 32);  // the design width of "14"
+    EXPECT_EQ(TextWidth(arial, u"14"_s), 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryControl, DesignTableTest, ::testing::ValuesIn(kMainFormControls),
