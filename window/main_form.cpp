@@ -2,15 +2,16 @@
 #include "main_form.h"
 
 #include <QCloseEvent>
+#include <QDirIterator>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "auto_size_label.h"
@@ -87,27 +89,17 @@ Picture PictureSource(DesignPicture picture) {
 }
 
 #if !defined(_WIN32)
-// The icon at the sizes window managers show. (On Windows the window takes the
-// executable's own icon.)
-std::vector<QImage> ApplicationIconImages() {
-    const Picture icon = Picture::Load(u"natural-chains");
-    std::vector<QImage> images;
-    // The sizes a window manager shows; larger ones, for menus and software centres, come from
-    // the installed scalable icon. Rendering 128 and 256 as well took over twice as long.
-    for (int side : {16, 24, 32, 48, 64}) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        icon.Render(painter, QRectF(0, 0, side, side));
-        painter.end();
-        images.push_back(std::move(image));
-    }
-    return images;
-}
-
-QIcon ApplicationIcon(const std::vector<QImage>& images) {
+// The icon at the sizes window managers show, rendered at build time. (On Windows the window
+// takes the executable's own icon.)
+QIcon ApplicationIcon() {
     QIcon icon;
-    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+    QDirIterator images(u":/icon"_s, {u"*.png"_s}, QDir::Files);
+    while (images.hasNext()) {
+        // Read as PNG outright: guessing the format would load every image-format plugin.
+        QImageReader reader(images.next(), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 #endif
@@ -163,7 +155,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     names_ = std::make_unique<ControlNames>(*this, board_);
     new FocusRing(this);
 #if !defined(_WIN32)
-    setWindowIcon(ApplicationIcon(ApplicationIconImages()));
+    setWindowIcon(ApplicationIcon());
 #endif
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
@@ -176,6 +168,8 @@ TmainForm::~TmainForm() { FormDestroy(); }
 
 void TmainForm::BuildControls() {
     std::vector<std::pair<int, QWidget*>> tabStops;
+    // Each picture read once, shared by the controls that show it (the arrows).
+    std::map<DesignPicture, Picture> pictures;
     for (const ControlDesign& entry : kMainFormControls) {
         QWidget* parent = entry.parent == ControlParent::GB ? static_cast<QWidget*>(GB_) : this;
         QWidget* widget = nullptr;
@@ -183,7 +177,9 @@ void TmainForm::BuildControls() {
         case ControlKind::Picture: {
             auto* picture = Place(new PictureWidget(parent), entry);
             picture->SetAutoSize(entry.has(design::kAutoSize));
-            picture->SetPicture(PictureSource(entry.picture));
+            auto [loaded, first] = pictures.try_emplace(entry.picture);
+            if (first) loaded->second = PictureSource(entry.picture);
+            picture->SetPicture(loaded->second);
             widget = picture;
             break;
         }

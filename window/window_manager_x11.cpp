@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -28,10 +29,22 @@ xcb_connection_t* QtConnection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
+// All asked at once, for one round trip to the server.
+template <std::size_t N>
+std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const std::array<std::string_view, N>& names) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t k = 0; k < N; ++k)
+        cookies[k] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(names[k].size()), names[k].data());
+    std::array<xcb_atom_t, N> atoms{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[k], nullptr));
+        atoms[k] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    return atoms;
+}
+
 xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return Atoms<1>(connection, {name})[0];
 }
 
 std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
@@ -48,9 +61,8 @@ xcb_window_t Root(xcb_connection_t* connection) {
 }
 
 // Whether an EWMH window manager runs.
-bool ManagerRuns(xcb_connection_t* connection) {
-    return !Cardinals(connection, Root(connection), Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
-                .empty();
+bool ManagerRuns(xcb_connection_t* connection, xcb_atom_t supportingCheck) {
+    return !Cardinals(connection, Root(connection), supportingCheck, XCB_ATOM_WINDOW).empty();
 }
 
 std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
@@ -66,11 +78,11 @@ void SkipTaskbarAndPager(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto [state, skipTaskbar, skipPager] = Atoms<3>(
+        connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     // Qt adds its own states to what it finds here when it maps the window.
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
     std::vector<uint32_t> states = Cardinals(connection, id, state, XCB_ATOM_ATOM);
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t atom = Atom(connection, name);
+    for (const xcb_atom_t atom : {skipTaskbar, skipPager}) {
         if (std::find(states.begin(), states.end(), atom) == states.end()) states.push_back(atom);
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
@@ -80,15 +92,17 @@ void SkipTaskbarAndPager(QWindow& window) {
 
 std::optional<QMargins> RequestFrameExtents(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr) return std::nullopt;
+    const auto [supportingCheck, extents, requestExtents] = Atoms<3>(
+        connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
     // KWin answers the request without listing it in _NET_SUPPORTED: ask any manager.
-    if (connection == nullptr || !ManagerRuns(connection)) return std::nullopt;
+    if (!ManagerRuns(connection, supportingCheck)) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = id;
-    request.type = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = requestExtents;
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));

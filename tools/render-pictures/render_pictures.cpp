@@ -6,6 +6,9 @@
 //       writes OUTDIR/<name>@<percent>.png, the picture at its own size times percent / 100
 //   render-pictures --icon OUT.ico FILE.svg
 //       writes an icon with the sizes Windows shows, each a PNG inside (Windows Vista and later)
+//   render-pictures --squares OUTDIR SIDE,SIDE,... FILE.svg
+//       writes OUTDIR/<name>-<side>.png, the picture in a square of side pixels (the window
+//       icon X11 window managers are given, decoded at start instead of rendered)
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -78,6 +81,20 @@ int Pictures(const QString& outDir, const QString& steps, const QStringList& fil
     return EXIT_SUCCESS;
 }
 
+int Squares(const QString& outDir, const QString& sides, const QString& svg) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return Fail(u"cannot read "_s + svg);
+    const QString name = QFileInfo(svg).completeBaseName();
+    for (const QString& text : sides.split(u',')) {
+        bool ok = false;
+        const int side = text.toInt(&ok);
+        if (!ok || side < 1) return Fail(u"not a side in pixels: "_s + text);
+        const QString out = outDir + u'/' + name + u'-' + QString::number(side) + u".png"_s;
+        if (!Write(out, Png(Render(renderer, QSize(side, side))))) return Fail(u"cannot write "_s + out);
+    }
+    return EXIT_SUCCESS;
+}
+
 // ICONDIR, then one ICONDIRENTRY per image, then the images; all little-endian.
 int Icon(const QString& out, const QString& svg) {
     QSvgRenderer renderer(svg);
@@ -112,5 +129,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() >= 4 && args[0] == u"--pictures") return Pictures(args[1], args[2], args.mid(3));
     if (args.size() == 3 && args[0] == u"--icon") return Icon(args[1], args[2]);
-    return Fail(u"usage: render-pictures --pictures OUTDIR PERCENT,... FILE.svg... | --icon OUT.ico FILE.svg"_s);
+    if (args.size() == 4 && args[0] == u"--squares") return Squares(args[1], args[2], args[3]);
+    return Fail(u"usage: render-pictures --pictures OUTDIR PERCENT,... FILE.svg... | --icon OUT.ico FILE.svg"
+                u" | --squares OUTDIR SIDE,... FILE.svg"_s);
 }
