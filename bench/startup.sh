@@ -12,9 +12,10 @@
 # which on the window's pixels stay as they are one second after the first drawing); then RSS
 # and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
 # caches and is not counted. Prints every run, then the median and spread (min-max) of each
-# figure, and the ratio to the minimal window: the median of the runs' own ratios, each run's
-# starts being neighbours in time, so a machine that slows down for a while slows both.
-# SUMMARY_FILE, when given, gets "figure program minimal ratio" lines (medians, ratio).
+# figure, and the ratio to the minimal window as the mean, median and 80th percentile of the
+# runs' own ratios, each run's starts being neighbours in time, so a machine that slows down
+# for a while slows both. SUMMARY_FILE, when given, gets "figure program minimal mean median
+# p80" lines (the two medians, then the three of the ratio).
 #
 # --wine: BUILD_DIR is the Windows build (make windows): natural-chains.exe and
 # bench/minimal_window.exe run under Wine, in a prefix of its own whose server stays up
@@ -96,6 +97,19 @@ for run in $(seq 0 "$runs"); do
   done
 done
 
+# mean, median and p80 of the numbers in file $1, the percentiles interpolated as the switch
+# benchmark's are
+ratio_stats() {
+  sort -g "$1" | awk '{ v[NR] = $1; sum += $1 } END {
+    split("0.5 0.8", ps, " ")
+    printf "%.2f", sum / NR
+    for (k = 1; k <= 2; ++k) {
+      at = ps[k] * (NR - 1); low = int(at); high = low + 1 < NR ? low + 1 : low
+      printf " %.2f", v[low + 1] + (v[high + 1] - v[low + 1]) * (at - low)
+    }
+    printf "\n" }'
+}
+
 # median and min-max of column $2 of file $1
 stats() {
   sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -104,7 +118,8 @@ stats() {
 }
 
 echo
-printf '%-20s %-24s %-24s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' ratio
+printf '%-20s %-24s %-24s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' \
+  'ratio per run: mean median p80'
 [ -z "$summary" ] || : >"$summary"
 column=1
 for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
@@ -114,11 +129,10 @@ for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
     read -r pm plo phi < <(stats "$work/$name" "$column")
     paste -d ' ' "$work/$name" "$work/minimal" |
       awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
-    read -r ratio _ < <(stats "$work/ratios" 1)
-    ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
+    read -r mean median p80 < <(ratio_stats "$work/ratios")
     label=$figure
-    printf '%-20s %-24s %-24s %s\n' "$label" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$ratio"
-    [ -z "$summary" ] || echo "$label $pm $mm $ratio" >>"$summary"
+    printf '%-20s %-24s %-24s %s %s %s\n' "$label" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$mean" "$median" "$p80"
+    [ -z "$summary" ] || echo "$label $pm $mm $mean $median $p80" >>"$summary"
   done
   column=$((column + 1))
 done
