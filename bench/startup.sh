@@ -6,10 +6,11 @@
 #   startup.sh [--wine] BUILD_DIR [RUNS] [SUMMARY_FILE]
 #
 # Each run starts BUILD_DIR/natural-chains and BUILD_DIR/bench/minimal_window once each, in
-# turns that alternate which goes first, through bench/startup_probe: the time from just before the exec to the first top-level window being mapped (MapNotify on
-# the root window) and to the first drawing into it (the server's DAMAGE report), both read
-# with a monotonic clock at ms resolution and better, and to the final frame (the drawing from
-# which on the window's pixels stay as they are one second after the first drawing); then RSS
+# turns that alternate which goes first, through bench/startup_probe: the time from just
+# before the exec to the first top-level window being mapped (MapNotify on the root window)
+# and to the first drawing into it (the server's DAMAGE report), both read with a monotonic
+# clock at ms resolution and better, and to the final frame (the drawing from which on the
+# window's pixels stay as they are one second after the first drawing); then RSS
 # and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
 # caches and is not counted. Prints every run, then the median and spread (min-max) of each
 # figure, and the ratio to the minimal window as the mean, median and 80th percentile of the
@@ -43,7 +44,6 @@ else
   minimal=$build/bench/minimal_window
   probe=$build/bench/startup_probe
 fi
-names=(program minimal)
 for binary in "$program" "$minimal" "$probe"; do
   [ -f "$binary" ] || { echo "startup.sh: $binary is missing (make bench, make windows)" >&2; exit 2; }
 done
@@ -81,10 +81,9 @@ measure() {  # measure NAME BINARY: appends "map paint final rss pss" to $work/N
 }
 
 printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
-count=${#names[@]}
 for run in $(seq 0 "$runs"); do
-  order=()
-  for k in $(seq 0 $((count - 1))); do order+=("${names[$(((run + k) % count))]}"); done
+  order=(program minimal)
+  [ $((run % 2)) -eq 1 ] && order=(minimal program)
   for name in "${order[@]}"; do
     binary=${!name}
     if [ "$run" -eq 0 ]; then
@@ -123,16 +122,12 @@ printf '%-20s %-24s %-24s %s\n' figure 'program median (min-max)' 'minimal media
 [ -z "$summary" ] || : >"$summary"
 column=1
 for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
+  read -r pm plo phi < <(stats "$work/program" "$column")
   read -r mm mlo mhi < <(stats "$work/minimal" "$column")
-  for name in "${names[@]}"; do
-    [ "$name" = minimal ] && continue
-    read -r pm plo phi < <(stats "$work/$name" "$column")
-    paste -d ' ' "$work/$name" "$work/minimal" |
-      awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
-    read -r mean median p80 < <(ratio_stats "$work/ratios")
-    label=$figure
-    printf '%-20s %-24s %-24s %s %s %s\n' "$label" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$mean" "$median" "$p80"
-    [ -z "$summary" ] || echo "$label $pm $mm $mean $median $p80" >>"$summary"
-  done
+  paste -d ' ' "$work/program" "$work/minimal" |
+    awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
+  read -r mean median p80 < <(ratio_stats "$work/ratios")
+  printf '%-20s %-24s %-24s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$mean" "$median" "$p80"
+  [ -z "$summary" ] || echo "$figure $pm $mm $mean $median $p80" >>"$summary"
   column=$((column + 1))
 done

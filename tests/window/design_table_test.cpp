@@ -181,6 +181,7 @@ TEST(DesignTable, DesignFacesAreDrawnWithAFaceOfArialsMetrics) {
     // Fontconfig agrees for a program that asks for Arial itself.
     QFont arial(u"Arial"_s);
     arial.setPixelSize(29);
+    EXPECT_EQ(QFontInfo(arial).family(), u"Liberation Sans"_s);
     EXPECT_EQ(TextWidth(arial, u"14"_s), 32);
 }
 
