@@ -154,9 +154,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     announcer_->hide();
     names_ = std::make_unique<ControlNames>(*this, board_);
     new FocusRing(this);
-#if !defined(_WIN32)
-    setWindowIcon(ApplicationIcon());
-#endif
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
     // time to destroy the window: the display goes back as soon as Qt says it is quitting.
@@ -455,6 +452,11 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
             setUpdatesEnabled(false);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             setUpdatesEnabled(true);
+#if !defined(_WIN32)
+            // The icon shows only in the window manager's frame and lists, never in the window:
+            // it is read once the first frame is drawn, which follows this exposure at once.
+            QMetaObject::invokeMethod(this, [this] { setWindowIcon(ApplicationIcon()); }, Qt::QueuedConnection);
+#endif
         }
         return false;
     }
@@ -485,6 +487,9 @@ void TmainForm::showEvent(QShowEvent* event) {
         }
 #endif
     } else {
+#if !defined(_WIN32)
+        setWindowIcon(ApplicationIcon());
+#endif
         FormActivate();
     }
 }

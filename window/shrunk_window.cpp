@@ -62,7 +62,6 @@ double ShrinkToFit(QSize outer, QSize area) {
 ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
     : form_(form), factor_(factor) {
     setWindowTitle(form.windowTitle());
-    setWindowIcon(form.windowIcon());
     setWindowFlags(form.windowFlags());
 
     auto* scene = new QGraphicsScene(this);
@@ -89,6 +88,8 @@ ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
     proxy_->setFocus();
     ShowThroughView(form, this);
     form.show();
+    // Shown inside this view, the form has its icon now.
+    setWindowIcon(form.windowIcon());
 }
 
 ShrunkWindow::~ShrunkWindow() {

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -157,11 +158,23 @@ TEST(DesignTable, WindowIsAFixedToolWindowAboveOthers) {
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_TRUE(form.autoFillBackground());
     EXPECT_EQ(form.palette().color(QPalette::Window), WindowColour());
+}
+
+// The icon comes once the first frame is drawn: it shows only in the window manager's frame
+// and lists, and reading it before would hold up the window.
+TEST(DesignTable, WindowTakesItsIconAfterItsFirstFrame) {
+    TmainForm form;
+    EXPECT_TRUE(form.windowIcon().isNull());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
 #if defined(_WIN32)
     // The window takes the executable's own icon.
     EXPECT_TRUE(form.windowIcon().isNull());
 #else
-    EXPECT_FALSE(form.windowIcon().isNull());
+    const QList<QSize> sizes = form.windowIcon().availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)})
+        EXPECT_TRUE(sizes.contains(size)) << size.width();
 #endif
 }
 
