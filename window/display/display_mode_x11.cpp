@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // RandR backend. Every step runs over a connection of its own, opened for the step and closed
-// after it, so nothing here depends on the toolkit's connection or outlives a dead server.
+// after it, so nothing here depends on the toolkit's connection or outlives a dead server. Its
+// questions go out in a few batches, each answered in one round trip, not one by one.
 //
 // The switch changes the primary output's mode and, with it, every output that mirrors it;
 // outputs beside it move with its new edge, so nothing overlaps and no gap opens. Where a
@@ -17,22 +18,17 @@
 #include "display_mode.h"
 #include "display_holders.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
-
-#include <signal.h>
-#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,14 +40,18 @@ namespace {
 
 constexpr char kRecordAtom[] = "_NATURAL_CHAINS_SAVED_MODE";
 
+using CrtcId = xcb_randr_crtc_t;
+using ModeId = xcb_randr_mode_t;
+using OutputId = xcb_randr_output_t;
+
 // One lit CRTC: its mode, place, rotation and the outputs it drives.
 struct CrtcState {
-    RRCrtc crtc = 0;
-    RRMode mode = 0;
-    Rotation rotation = RR_Rotate_0;
+    CrtcId crtc = 0;
+    ModeId mode = 0;
+    std::uint16_t rotation = XCB_RANDR_ROTATION_ROTATE_0;
     int x = 0;
     int y = 0;
-    std::vector<RROutput> outputs;
+    std::vector<OutputId> outputs;
 
     bool operator==(const CrtcState&) const = default;
 };
@@ -59,7 +59,7 @@ struct CrtcState {
 // Every lit CRTC and the screen around them.
 struct Layout {
     std::vector<CrtcState> crtcs;
-    RROutput primary = 0;
+    OutputId primary = 0;
     int width = 0;
     int height = 0;
     int widthMm = 0;
@@ -69,90 +69,150 @@ struct Layout {
 // What the root window property holds: the output switched, the layout before the switch,
 // and the copies holding it.
 struct Record {
-    RROutput output = 0;
+    OutputId output = 0;
     Layout original;
     std::vector<Holder> holders;
 };
 
-template <auto Free>
-struct XFreer {
-    template <typename T>
-    void operator()(T* p) const { Free(p); }
+struct ModeInfo {
+    ModeId id = 0;
+    int width = 0;
+    int height = 0;
+    std::uint32_t dotClock = 0;
+    std::uint32_t hTotal = 0;
+    std::uint32_t vTotal = 0;
+    std::uint32_t modeFlags = 0;
 };
-using ScreenResourcesPtr = std::unique_ptr<XRRScreenResources, XFreer<XRRFreeScreenResources>>;
-using OutputInfoPtr = std::unique_ptr<XRROutputInfo, XFreer<XRRFreeOutputInfo>>;
-using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, XFreer<XRRFreeCrtcInfo>>;
+
+struct OutputInfo {
+    OutputId id = 0;
+    std::string name;
+    bool connected = false;
+    std::vector<ModeId> modes;
+};
+
+// What the server offers, read once a step: none of it changes under the step's server grab
+// but what the step itself sets.
+struct Resources {
+    xcb_timestamp_t configTimestamp = 0;
+    std::vector<ModeInfo> modes;
+    std::vector<CrtcId> crtcs;
+    std::vector<OutputInfo> outputs;  // in the server's order
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 // --- Connection, errors, grab ---------------------------------------------------------------
 
-// Xlib reports errors through process-wide handlers that end the process by default (one
-// switch or restore runs at a time, the switch on a thread of its own). While our connection is open, its protocol errors are recorded instead, and a server that goes away
-// leaves a dead connection rather than taking the program with it. Errors of any other
-// connection go to the handlers that were there before.
-Display* ourDisplay = nullptr;
-int ourError = 0;
-XErrorHandler errorHandlerBefore = nullptr;
-XIOErrorHandler ioErrorHandlerBefore = nullptr;
-
-int RecordError(Display* display, XErrorEvent* event) {
-    if (display != ourDisplay) return errorHandlerBefore != nullptr ? errorHandlerBefore(display, event) : 0;
-    if (ourError == 0) ourError = event->error_code;
-    return 0;
-}
-
-int KeepProcessOnIoError(Display* display) {
-    if (display != ourDisplay && ioErrorHandlerBefore != nullptr) return ioErrorHandlerBefore(display);
-    return 0;
-}
-
-void KeepProcessOnIoErrorExit(Display*, void*) {}
-
+// An error of any request, or a connection the server closed, makes every later check fail:
+// a step that went wrong halfway is never taken for one that went through.
 class Connection {
 public:
-    explicit Connection(const char* name) : display_(XOpenDisplay(name)) {
-        if (display_ == nullptr) return;
-        ourDisplay = display_;
-        ourError = 0;
-        errorHandlerBefore = XSetErrorHandler(RecordError);
-        ioErrorHandlerBefore = XSetIOErrorHandler(KeepProcessOnIoError);
-        XSetIOErrorExitHandler(display_, KeepProcessOnIoErrorExit, nullptr);
+    explicit Connection(const char* name) : connection_(xcb_connect(name, &screenNumber_)) {
+        if (xcb_connection_has_error(connection_) != 0) return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int k = 0; k < screenNumber_ && screens.rem > 0; ++k) xcb_screen_next(&screens);
+        if (screens.rem > 0) screen_ = screens.data;
     }
-    ~Connection() {
-        if (display_ == nullptr) return;
-        XCloseDisplay(display_);
-        XSetIOErrorHandler(ioErrorHandlerBefore);
-        XSetErrorHandler(errorHandlerBefore);
-        ourDisplay = nullptr;
-    }
+    ~Connection() { xcb_disconnect(connection_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    Display* get() const { return display_; }
+    bool open() const { return screen_ != nullptr; }
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const { return screen_->root; }
+    // The screen as the server described it when the step began.
+    const xcb_screen_t& screen() const { return *screen_; }
+
+    // The reply to a request, or nothing when it failed (which is then noted).
+    template <typename Reply, typename Cookie>
+    ReplyPtr<Reply> Answer(Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie) {
+        xcb_generic_error_t* error = nullptr;
+        ReplyPtr<Reply> answer(reply(connection_, cookie, &error));
+        if (error != nullptr) failed_ = true;
+        std::free(error);
+        return answer;
+    }
+
+    void Check(xcb_void_cookie_t cookie) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+            failed_ = true;
+            std::free(error);
+        }
+    }
+
+    // Whether any request answered so far failed. Errors of requests without a reply arrive
+    // in order among the replies, so everything sent before the last reply is covered.
+    bool Failed() {
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+            if (event->response_type == 0) failed_ = true;
+            std::free(event);
+        }
+        return failed_ || xcb_connection_has_error(connection_) != 0;
+    }
 
     // Waits for every request sent so far to be answered, and tells whether any failed.
-    bool Failed() const {
-        XSync(display_, False);
-        return ourError != 0;
+    bool Synced() {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return !Failed();
     }
 
 private:
-    Display* display_;
+    int screenNumber_ = 0;
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_ = nullptr;
+    bool failed_ = false;
 };
 
 // Nobody else (another copy, a settings panel) sees the display between our reading it and
 // our change.
 class ServerGrab {
 public:
-    explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+    explicit ServerGrab(Connection& connection) : connection_(connection) { xcb_grab_server(connection_.get()); }
     ~ServerGrab() {
-        XUngrabServer(display_);
-        XSync(display_, False);
+        xcb_ungrab_server(connection_.get());
+        connection_.Synced();
     }
     ServerGrab(const ServerGrab&) = delete;
     ServerGrab& operator=(const ServerGrab&) = delete;
 
 private:
-    Display* display_;
+    Connection& connection_;
+};
+
+// Whether the server has RandR 1.2 (and 1.3, with the primary output), asked as the first
+// question of a step.
+struct RandrVersion {
+    bool usable = false;
+    bool hasPrimary = false;
+};
+
+class VersionQuestion {
+public:
+    explicit VersionQuestion(Connection& connection) : connection_(connection) {
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection.get(), &xcb_randr_id);
+        present_ = randr != nullptr && randr->present != 0;
+        if (present_) cookie_ = xcb_randr_query_version(connection.get(), 1, 3);
+    }
+    // Whether the server has the extension at all (then RandR requests may be sent).
+    bool asked() const { return present_; }
+    RandrVersion Answer() {
+        if (!present_) return {};
+        const auto version = connection_.Answer(xcb_randr_query_version_reply, cookie_);
+        if (!version || (version->major_version == 1 && version->minor_version < 2)) return {};
+        return {true, version->major_version > 1 || version->minor_version >= 3};
+    }
+
+private:
+    Connection& connection_;
+    bool present_ = false;
+    xcb_randr_query_version_cookie_t cookie_{};
 };
 
 // --- The record on the root window -----------------------------------------------------------
@@ -264,54 +324,121 @@ std::optional<Record> Parse(const std::string& text) {
 
 class RootRecord {
 public:
-    RootRecord(Display* display, Window root)
-        : display_(display), root_(root), atom_(XInternAtom(display, kRecordAtom, False)) {}
+    // Asks for the property's atom; the answer is awaited only when the record is first used.
+    explicit RootRecord(Connection& connection)
+        : connection_(connection),
+          atomCookie_(xcb_intern_atom(connection.get(), 0, static_cast<std::uint16_t>(std::strlen(kRecordAtom)),
+                                      kRecordAtom)) {}
 
-    std::optional<Record> Read() const {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, root_, atom_, 0, 16384, False, XA_STRING, &type, &format, &count,
-                               &left, &data) != Success)
-            return std::nullopt;
+    // Sends the read, so that its answer comes with the next one awaited.
+    void Ask() {
+        if (asked_ || Atom() == XCB_ATOM_NONE) return;
+        cookie_ = xcb_get_property(connection_.get(), 0, connection_.root(), Atom(), XCB_ATOM_STRING, 0, 16384);
+        asked_ = true;
+    }
+
+    std::optional<Record> Read() {
+        Ask();
+        if (!asked_) return std::nullopt;
+        asked_ = false;
+        const auto reply = connection_.Answer(xcb_get_property_reply, cookie_);
         std::string text;
-        if (data != nullptr && type == XA_STRING && format == 8) text.assign(reinterpret_cast<char*>(data), count);
-        if (data != nullptr) XFree(data);
+        if (reply && reply->type == XCB_ATOM_STRING && reply->format == 8)
+            text.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
         return Parse(text);
     }
 
-    void Write(const Record& record) const {
+    void Write(const Record& record) {
+        if (Atom() == XCB_ATOM_NONE) return;
         const std::string text = Format(record);
-        XChangeProperty(display_, root_, atom_, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(), Atom(), XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(text.size()), text.data());
     }
 
-    void Remove() const { XDeleteProperty(display_, root_, atom_); }
+    void Remove() {
+        if (Atom() != XCB_ATOM_NONE) xcb_delete_property(connection_.get(), connection_.root(), Atom());
+    }
 
 private:
-    Display* display_;
-    Window root_;
-    Atom atom_;
+    xcb_atom_t Atom() {
+        if (!atomKnown_) {
+            const auto reply = connection_.Answer(xcb_intern_atom_reply, atomCookie_);
+            atom_ = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            atomKnown_ = true;
+        }
+        return atom_;
+    }
+
+    Connection& connection_;
+    xcb_intern_atom_cookie_t atomCookie_;
+    bool atomKnown_ = false;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    bool asked_ = false;
+    xcb_get_property_cookie_t cookie_{};
 };
 
 // --- Reading the layout ----------------------------------------------------------------------
 
-const XRRModeInfo* FindMode(const XRRScreenResources& resources, RRMode id) {
-    for (int i = 0; i < resources.nmode; ++i)
-        if (resources.modes[i].id == id) return &resources.modes[i];
+// The resources, then every output's description and the screen's least size, each batch
+// answered at once. Nothing when the server lists none.
+std::optional<Resources> ReadResources(Connection& connection, xcb_randr_get_screen_resources_current_cookie_t cookie) {
+    const auto reply = connection.Answer(xcb_randr_get_screen_resources_current_reply, cookie);
+    if (!reply) return std::nullopt;
+    Resources resources;
+    resources.configTimestamp = reply->config_timestamp;
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(reply.get());
+    for (int i = 0; i < xcb_randr_get_screen_resources_current_modes_length(reply.get()); ++i)
+        resources.modes.push_back({modes[i].id, modes[i].width, modes[i].height, modes[i].dot_clock, modes[i].htotal,
+                                   modes[i].vtotal, modes[i].mode_flags});
+    const CrtcId* crtcs = xcb_randr_get_screen_resources_current_crtcs(reply.get());
+    resources.crtcs.assign(crtcs, crtcs + xcb_randr_get_screen_resources_current_crtcs_length(reply.get()));
+    const OutputId* outputs = xcb_randr_get_screen_resources_current_outputs(reply.get());
+    const int outputCount = xcb_randr_get_screen_resources_current_outputs_length(reply.get());
+
+    std::vector<xcb_randr_get_output_info_cookie_t> asked;
+    for (int i = 0; i < outputCount; ++i)
+        asked.push_back(xcb_randr_get_output_info(connection.get(), outputs[i], resources.configTimestamp));
+    const auto range = xcb_randr_get_screen_size_range(connection.get(), connection.root());
+    for (int i = 0; i < outputCount; ++i) {
+        OutputInfo& output = resources.outputs.emplace_back();
+        output.id = outputs[i];
+        output.name = "output " + std::to_string(outputs[i]);
+        const auto info = connection.Answer(xcb_randr_get_output_info_reply, asked[static_cast<std::size_t>(i)]);
+        if (!info) continue;
+        output.name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                           static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+        output.connected = info->connection == XCB_RANDR_CONNECTION_CONNECTED;
+        const ModeId* listed = xcb_randr_get_output_info_modes(info.get());
+        output.modes.assign(listed, listed + xcb_randr_get_output_info_modes_length(info.get()));
+    }
+    if (const auto sizes = connection.Answer(xcb_randr_get_screen_size_range_reply, range)) {
+        resources.minWidth = sizes->min_width;
+        resources.minHeight = sizes->min_height;
+    }
+    return resources;
+}
+
+const ModeInfo* FindMode(const Resources& resources, ModeId id) {
+    for (const ModeInfo& mode : resources.modes)
+        if (mode.id == id) return &mode;
     return nullptr;
 }
 
-double RefreshRate(const XRRModeInfo& mode) {
+const OutputInfo* FindOutput(const Resources& resources, OutputId id) {
+    for (const OutputInfo& output : resources.outputs)
+        if (output.id == id) return &output;
+    return nullptr;
+}
+
+double RefreshRate(const ModeInfo& mode) {
     double lines = mode.vTotal;
-    if ((mode.modeFlags & RR_DoubleScan) != 0) lines *= 2;
-    if ((mode.modeFlags & RR_Interlace) != 0) lines /= 2;
+    if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0) lines *= 2;
+    if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0) lines /= 2;
     return mode.hTotal != 0 && lines != 0 ? static_cast<double>(mode.dotClock) / (mode.hTotal * lines) : 0.0;
 }
 
-bool IsSideways(Rotation rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
+bool IsSideways(std::uint16_t rotation) { return (rotation & (XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270)) != 0; }
 
 // A rectangle of the screen, in its pixels.
 struct Box {
@@ -328,105 +455,103 @@ struct Box {
 };
 
 // Where a CRTC's picture lies on the screen: its mode's size, turned with it.
-Box BoxOf(const XRRScreenResources& resources, const CrtcState& c) {
-    const XRRModeInfo* mode = FindMode(resources, c.mode);
+Box BoxOf(const Resources& resources, const CrtcState& c) {
+    const ModeInfo* mode = FindMode(resources, c.mode);
     if (mode == nullptr) return {c.x, c.y, 0, 0};
     const bool sideways = IsSideways(c.rotation);
-    return {c.x, c.y, static_cast<int>(sideways ? mode->height : mode->width),
-            static_cast<int>(sideways ? mode->width : mode->height)};
+    return {c.x, c.y, sideways ? mode->height : mode->width, sideways ? mode->width : mode->height};
 }
 
-bool Drives(const CrtcState& c, RROutput output) {
+bool Drives(const CrtcState& c, OutputId output) {
     return std::find(c.outputs.begin(), c.outputs.end(), output) != c.outputs.end();
 }
 
-const CrtcState* CrtcOf(const Layout& layout, RROutput output) {
+const CrtcState* CrtcOf(const Layout& layout, OutputId output) {
     for (const CrtcState& c : layout.crtcs)
         if (Drives(c, output)) return &c;
     return nullptr;
 }
 
-const CrtcState* FindCrtc(const Layout& layout, RRCrtc crtc) {
+const CrtcState* FindCrtc(const Layout& layout, CrtcId crtc) {
     for (const CrtcState& c : layout.crtcs)
         if (c.crtc == crtc) return &c;
     return nullptr;
 }
 
-bool HasSize(const XRRScreenResources& resources, const CrtcState& c, int width, int height) {
-    const XRRModeInfo* mode = FindMode(resources, c.mode);
-    return mode != nullptr && static_cast<int>(mode->width) == width && static_cast<int>(mode->height) == height;
+bool HasSize(const Resources& resources, const CrtcState& c, int width, int height) {
+    const ModeInfo* mode = FindMode(resources, c.mode);
+    return mode != nullptr && mode->width == width && mode->height == height;
 }
 
-Layout ReadLayout(Display* display, XRRScreenResources& resources, bool hasPrimary) {
+// Every lit CRTC, the primary, and the screen as the server described it when the step began.
+Layout ReadLayout(Connection& connection, const Resources& resources, bool hasPrimary) {
+    std::vector<xcb_randr_get_crtc_info_cookie_t> asked;
+    for (CrtcId crtc : resources.crtcs)
+        asked.push_back(xcb_randr_get_crtc_info(connection.get(), crtc, resources.configTimestamp));
+    xcb_randr_get_output_primary_cookie_t primary{};
+    if (hasPrimary) primary = xcb_randr_get_output_primary(connection.get(), connection.root());
     Layout layout;
-    for (int i = 0; i < resources.ncrtc; ++i) {
-        CrtcInfoPtr info(XRRGetCrtcInfo(display, &resources, resources.crtcs[i]));
-        if (!info || info->mode == 0 || info->noutput == 0) continue;
-        layout.crtcs.push_back({resources.crtcs[i], info->mode, info->rotation, info->x, info->y,
-                                std::vector<RROutput>(info->outputs, info->outputs + info->noutput)});
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const auto info = connection.Answer(xcb_randr_get_crtc_info_reply, asked[k]);
+        if (!info || info->mode == 0 || info->num_outputs == 0) continue;
+        const OutputId* outputs = xcb_randr_get_crtc_info_outputs(info.get());
+        layout.crtcs.push_back({resources.crtcs[k], info->mode, info->rotation, info->x, info->y,
+                                std::vector<OutputId>(outputs, outputs + info->num_outputs)});
     }
-    const Window root = DefaultRootWindow(display);
-    if (hasPrimary) layout.primary = XRRGetOutputPrimary(display, root);
-    const int screen = DefaultScreen(display);
-    layout.width = DisplayWidth(display, screen);
-    layout.height = DisplayHeight(display, screen);
-    layout.widthMm = DisplayWidthMM(display, screen);
-    layout.heightMm = DisplayHeightMM(display, screen);
+    if (hasPrimary)
+        if (const auto reply = connection.Answer(xcb_randr_get_output_primary_reply, primary))
+            layout.primary = reply->output;
+    const xcb_screen_t& screen = connection.screen();
+    layout.width = screen.width_in_pixels;
+    layout.height = screen.height_in_pixels;
+    layout.widthMm = screen.width_in_millimeters;
+    layout.heightMm = screen.height_in_millimeters;
     return layout;
 }
 
-std::string OutputName(Display* display, XRRScreenResources& resources, RROutput output) {
-    OutputInfoPtr info(XRRGetOutputInfo(display, &resources, output));
-    return info ? std::string(info->name, static_cast<std::size_t>(info->nameLen)) : "output " + std::to_string(output);
+std::string OutputName(const Resources& resources, OutputId output) {
+    const OutputInfo* info = FindOutput(resources, output);
+    return info != nullptr ? info->name : "output " + std::to_string(output);
 }
 
-bool IsConnected(Display* display, XRRScreenResources& resources, RROutput output) {
-    OutputInfoPtr info(XRRGetOutputInfo(display, &resources, output));
-    return info && info->connection == RR_Connected;
+bool IsConnected(const Resources& resources, OutputId output) {
+    const OutputInfo* info = FindOutput(resources, output);
+    return info != nullptr && info->connected;
 }
 
 // Its mode changes are make-believe: the compositor scales instead.
-bool IsXWayland(Display* display, XRRScreenResources& resources) {
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error)) return true;
-    for (int i = 0; i < resources.noutput; ++i) {
-        OutputInfoPtr info(XRRGetOutputInfo(display, &resources, resources.outputs[i]));
-        if (info && std::string_view(info->name, static_cast<std::size_t>(info->nameLen)).starts_with("XWAYLAND"))
-            return true;
-    }
-    return false;
+bool IsXWayland(bool hasXWaylandExtension, const Resources& resources) {
+    return hasXWaylandExtension || std::any_of(resources.outputs.begin(), resources.outputs.end(), [](const OutputInfo& o) {
+               return std::string_view(o.name).starts_with("XWAYLAND");
+           });
 }
 
 // The primary output, or else the first connected one that shows a picture.
-RROutput PickOutput(Display* display, XRRScreenResources& resources, const Layout& layout) {
+OutputId PickOutput(const Resources& resources, const Layout& layout) {
     if (layout.primary != 0 && CrtcOf(layout, layout.primary) != nullptr) return layout.primary;
-    for (int i = 0; i < resources.noutput; ++i)
-        if (CrtcOf(layout, resources.outputs[i]) != nullptr && IsConnected(display, resources, resources.outputs[i]))
-            return resources.outputs[i];
+    for (const OutputInfo& output : resources.outputs)
+        if (CrtcOf(layout, output.id) != nullptr && output.connected) return output.id;
     return 0;
 }
 
 // Of the modes every output of the CRTC lists at exactly width x height, the one whose refresh
 // is nearest the refresh in force; 0 when they share none.
-RRMode FindTargetMode(Display* display, XRRScreenResources& resources, const CrtcState& c, int width, int height) {
-    const XRRModeInfo* now = FindMode(resources, c.mode);
+ModeId FindTargetMode(const Resources& resources, const CrtcState& c, int width, int height) {
+    const ModeInfo* now = FindMode(resources, c.mode);
     if (now == nullptr || c.outputs.empty()) return 0;
-    std::vector<std::vector<RRMode>> listed;
-    for (RROutput output : c.outputs) {
-        OutputInfoPtr info(XRRGetOutputInfo(display, &resources, output));
-        if (!info) return 0;
-        listed.emplace_back(info->modes, info->modes + info->nmode);
+    std::vector<const std::vector<ModeId>*> listed;
+    for (OutputId output : c.outputs) {
+        const OutputInfo* info = FindOutput(resources, output);
+        if (info == nullptr) return 0;
+        listed.push_back(&info->modes);
     }
-    RRMode best = 0;
+    ModeId best = 0;
     double bestDistance = 0;
-    for (RRMode id : listed.front()) {
-        const XRRModeInfo* mode = FindMode(resources, id);
-        if (mode == nullptr || static_cast<int>(mode->width) != width || static_cast<int>(mode->height) != height)
-            continue;
-        if (!std::all_of(listed.begin(), listed.end(), [id](const auto& modes) {
-                return std::find(modes.begin(), modes.end(), id) != modes.end();
+    for (ModeId id : *listed.front()) {
+        const ModeInfo* mode = FindMode(resources, id);
+        if (mode == nullptr || mode->width != width || mode->height != height) continue;
+        if (!std::all_of(listed.begin(), listed.end(), [id](const std::vector<ModeId>* modes) {
+                return std::find(modes->begin(), modes->end(), id) != modes->end();
             }))
             continue;
         const double distance = std::abs(RefreshRate(*mode) - RefreshRate(*now));
@@ -440,18 +565,13 @@ RRMode FindTargetMode(Display* display, XRRScreenResources& resources, const Crt
 
 // The screen around every CRTC of layout, no smaller than the server allows; its millimetres
 // keep the density of `density`.
-void SizeScreen(Display* display, const XRRScreenResources& resources, const Layout& density, Layout& layout) {
-    int right = 0;
-    int bottom = 0;
+void SizeScreen(const Resources& resources, const Layout& density, Layout& layout) {
+    int right = resources.minWidth;
+    int bottom = resources.minHeight;
     for (const CrtcState& c : layout.crtcs) {
         const Box box = BoxOf(resources, c);
         right = std::max(right, box.right());
         bottom = std::max(bottom, box.bottom());
-    }
-    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    if (XRRGetScreenSizeRange(display, DefaultRootWindow(display), &minWidth, &minHeight, &maxWidth, &maxHeight)) {
-        right = std::max(right, minWidth);
-        bottom = std::max(bottom, minHeight);
     }
     layout.width = right;
     layout.height = bottom;
@@ -475,9 +595,9 @@ bool Matches(const Layout& now, const Layout& wanted) {
            (wanted.primary == 0 || now.primary == wanted.primary);
 }
 
-std::string Describe(const XRRScreenResources& resources, const CrtcState& c) {
+std::string Describe(const Resources& resources, const CrtcState& c) {
     std::ostringstream out;
-    if (const XRRModeInfo* mode = FindMode(resources, c.mode))
+    if (const ModeInfo* mode = FindMode(resources, c.mode))
         out << mode->width << 'x' << mode->height << '@' << std::lround(RefreshRate(*mode)) << "Hz";
     else
         out << "mode " << c.mode;
@@ -485,10 +605,10 @@ std::string Describe(const XRRScreenResources& resources, const CrtcState& c) {
     return out.str();
 }
 
-std::string Describe(Display* display, XRRScreenResources& resources, const Layout& layout) {
+std::string Describe(const Resources& resources, const Layout& layout) {
     std::string text;
     for (const CrtcState& c : layout.crtcs) {
-        for (RROutput output : c.outputs) text += (text.empty() ? "" : ", ") + OutputName(display, resources, output);
+        for (OutputId output : c.outputs) text += (text.empty() ? "" : ", ") + OutputName(resources, output);
         text += " " + Describe(resources, c);
     }
     return text.empty() ? "no output lit" : text;
@@ -506,7 +626,7 @@ struct SwitchPlan {
 // width x height at their places; the CRTCs right of or below it moved by its change, so they
 // stay beside it. Nothing when a mirror lacks the mode: the window then has to fit the part
 // of the picture that every mirror shows.
-SwitchPlan PlanSwitch(Display* display, XRRScreenResources& resources, const Layout& now, RROutput output,
+SwitchPlan PlanSwitch(const Resources& resources, const Layout& now, OutputId output,
                       int width, int height) {
     SwitchPlan plan;
     const CrtcState* own = CrtcOf(now, output);
@@ -525,10 +645,10 @@ SwitchPlan PlanSwitch(Display* display, XRRScreenResources& resources, const Lay
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     Layout target = now;
     for (const CrtcState* c : showing) {
-        const RRMode mode = FindTargetMode(display, resources, *c, width, height);
+        const ModeId mode = FindTargetMode(resources, *c, width, height);
         if (mode == 0) {
             std::string names;
-            for (RROutput o : c->outputs) names += (names.empty() ? "" : ", ") + OutputName(display, resources, o);
+            for (OutputId o : c->outputs) names += (names.empty() ? "" : ", ") + OutputName(resources, o);
             plan.problem = c == own && showing.size() == 1
                                ? "the display " + names + " lists no " + size + " mode; staying at " +
                                      Describe(resources, *own)
@@ -552,7 +672,7 @@ SwitchPlan PlanSwitch(Display* display, XRRScreenResources& resources, const Lay
         if (box.x >= ownBox.right()) target.crtcs[k].x += dx;
         if (box.y >= ownBox.bottom()) target.crtcs[k].y += dy;
     }
-    SizeScreen(display, resources, now, target);
+    SizeScreen(resources, now, target);
     plan.target = std::move(target);
     plan.shared = ownAfter;
     return plan;
@@ -562,15 +682,15 @@ SwitchPlan PlanSwitch(Display* display, XRRScreenResources& resources, const Lay
 // again if it went dark), the primary as it was; an output lit since, kept lit with its mode,
 // moved back with the switched output's edge, or beside the rest should it overlap. The
 // screen is exactly as found when the same CRTCs are lit, else just big enough for them.
-Layout PlanRestore(Display* display, XRRScreenResources& resources, const Record& record, const Layout& now) {
+Layout PlanRestore(const Resources& resources, const Record& record, const Layout& now) {
     const Layout& original = record.original;
     Layout target;
-    target.primary = original.primary != 0 && IsConnected(display, resources, original.primary) ? original.primary
+    target.primary = original.primary != 0 && IsConnected(resources, original.primary) ? original.primary
                                                                                                  : now.primary;
     for (const CrtcState& c : original.crtcs) {
         const CrtcState* lit = FindCrtc(now, c.crtc);
         const bool switched = Drives(c, record.output);
-        if ((switched && IsConnected(display, resources, record.output)) || (lit != nullptr && lit->outputs == c.outputs))
+        if ((switched && IsConnected(resources, record.output)) || (lit != nullptr && lit->outputs == c.outputs))
             target.crtcs.push_back(c);
     }
     const CrtcState* ownBefore = CrtcOf(original, record.output);
@@ -580,7 +700,7 @@ Layout PlanRestore(Display* display, XRRScreenResources& resources, const Record
     for (const CrtcState& c : now.crtcs) {
         const bool taken = FindCrtc(target, c.crtc) != nullptr ||
                            std::any_of(c.outputs.begin(), c.outputs.end(),
-                                       [&](RROutput o) { return CrtcOf(target, o) != nullptr; });
+                                       [&](OutputId o) { return CrtcOf(target, o) != nullptr; });
         if (taken) continue;
         CrtcState moved = c;
         const Box box = BoxOf(resources, c);
@@ -605,59 +725,74 @@ Layout PlanRestore(Display* display, XRRScreenResources& resources, const Record
         target.widthMm = original.widthMm;
         target.heightMm = original.heightMm;
     } else {
-        SizeScreen(display, resources, original, target);
+        SizeScreen(resources, original, target);
     }
     return target;
 }
 
 // --- Setting the layout ----------------------------------------------------------------------
 
-bool SetCrtc(Display* display, XRRScreenResources& resources, const Connection& connection, RRCrtc crtc,
-             const CrtcState* state) {
-    std::vector<RROutput> outputs = state != nullptr ? state->outputs : std::vector<RROutput>{};
-    const Status status =
+bool SetCrtc(Connection& connection, const Resources& resources, CrtcId crtc, const CrtcState* state) {
+    const auto cookie =
         state != nullptr
-            ? XRRSetCrtcConfig(display, &resources, crtc, CurrentTime, state->x, state->y, state->mode,
-                               state->rotation, outputs.data(), static_cast<int>(outputs.size()))
-            : XRRSetCrtcConfig(display, &resources, crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
-    return status == RRSetConfigSuccess && !connection.Failed();
+            ? xcb_randr_set_crtc_config(connection.get(), crtc, XCB_CURRENT_TIME, resources.configTimestamp,
+                                        static_cast<std::int16_t>(state->x), static_cast<std::int16_t>(state->y),
+                                        state->mode, state->rotation, static_cast<std::uint32_t>(state->outputs.size()),
+                                        state->outputs.data())
+            : xcb_randr_set_crtc_config(connection.get(), crtc, XCB_CURRENT_TIME, resources.configTimestamp, 0, 0,
+                                        XCB_NONE, XCB_RANDR_ROTATION_ROTATE_0, 0, nullptr);
+    const auto reply = connection.Answer(xcb_randr_set_crtc_config_reply, cookie);
+    return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS && !connection.Failed();
+}
+
+void SetScreenSize(Connection& connection, int width, int height, int widthMm, int heightMm) {
+    connection.Check(xcb_randr_set_screen_size_checked(connection.get(), connection.root(),
+                                                       static_cast<std::uint16_t>(width),
+                                                       static_cast<std::uint16_t>(height),
+                                                       static_cast<std::uint32_t>(widthMm),
+                                                       static_cast<std::uint32_t>(heightMm)));
 }
 
 // From one layout to another: every CRTC that changes or goes goes dark first, so that the
 // screen may shrink under it; then the screen takes its size, and the CRTCs light up anew.
-bool Apply(Display* display, XRRScreenResources& resources, const Connection& connection, const Layout& from,
-           const Layout& to) {
+bool Apply(Connection& connection, const Resources& resources, const Layout& from, const Layout& to) {
     for (const CrtcState& c : from.crtcs) {
         const CrtcState* next = FindCrtc(to, c.crtc);
-        if ((next == nullptr || !(*next == c)) && !SetCrtc(display, resources, connection, c.crtc, nullptr)) return false;
+        if ((next == nullptr || !(*next == c)) && !SetCrtc(connection, resources, c.crtc, nullptr)) return false;
     }
     // RandR refuses a size of 0 mm, which some servers report; 96 DPI stands in for it.
     auto mm = [](int mm, int pixels) { return mm > 0 ? mm : static_cast<int>(std::lround(pixels * 25.4 / 96)); };
-    XRRSetScreenSize(display, DefaultRootWindow(display), to.width, to.height, mm(to.widthMm, to.width),
-                     mm(to.heightMm, to.height));
+    SetScreenSize(connection, to.width, to.height, mm(to.widthMm, to.width), mm(to.heightMm, to.height));
     if (connection.Failed()) return false;
     for (const CrtcState& c : to.crtcs) {
         const CrtcState* before = FindCrtc(from, c.crtc);
-        if ((before == nullptr || !(*before == c)) && !SetCrtc(display, resources, connection, c.crtc, &c)) return false;
+        if ((before == nullptr || !(*before == c)) && !SetCrtc(connection, resources, c.crtc, &c)) return false;
     }
-    if (to.primary != 0 && to.primary != from.primary) XRRSetOutputPrimary(display, DefaultRootWindow(display), to.primary);
+    if (to.primary != 0 && to.primary != from.primary) {
+        xcb_randr_set_output_primary(connection.get(), connection.root(), to.primary);
+        return connection.Synced();
+    }
     return !connection.Failed();
 }
 
 // After a failed Apply: back to `wanted` from whatever is lit now, or at least every CRTC of it
 // lit again as it was, so that no screen is left dark.
-bool Relight(Display* display, XRRScreenResources& resources, const Connection& connection, const Layout& wanted,
-             bool hasPrimary) {
-    const Layout now = ReadLayout(display, resources, hasPrimary);
-    if (Apply(display, resources, connection, now, wanted)) return true;
-    const Layout after = ReadLayout(display, resources, hasPrimary);
-    XRRSetScreenSize(display, DefaultRootWindow(display), std::max(after.width, wanted.width),
-                     std::max(after.height, wanted.height), std::max(after.widthMm, wanted.widthMm),
-                     std::max(after.heightMm, wanted.heightMm));
+bool Relight(Connection& connection, const Resources& resources, const Layout& wanted, bool hasPrimary) {
+    const Layout now = ReadLayout(connection, resources, hasPrimary);
+    if (Apply(connection, resources, now, wanted)) return true;
+    const Layout after = ReadLayout(connection, resources, hasPrimary);
+    SetScreenSize(connection, std::max(after.width, wanted.width), std::max(after.height, wanted.height),
+                  std::max(after.widthMm, wanted.widthMm), std::max(after.heightMm, wanted.heightMm));
     bool lit = !connection.Failed();
     for (const CrtcState& c : wanted.crtcs)
-        if (FindCrtc(after, c.crtc) == nullptr) lit = SetCrtc(display, resources, connection, c.crtc, &c) && lit;
+        if (FindCrtc(after, c.crtc) == nullptr) lit = SetCrtc(connection, resources, c.crtc, &c) && lit;
     return lit;
+}
+
+// The display this process's steps open: $DISPLAY, as the connection takes it.
+std::string DisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr ? name : "";
 }
 
 // --- The switch ------------------------------------------------------------------------------
@@ -680,8 +815,7 @@ private:
     // copy holds the switch after that, puts the layout back.
     void RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone, bool abandoned);
     // Puts back the record's layout; false when the server refused.
-    bool PutBack(Display* display, XRRScreenResources& resources, const Connection& connection, const Record& record,
-                 bool hasPrimary);
+    bool PutBack(Connection& connection, const Resources& resources, const Record& record, bool hasPrimary);
 
     DisplayModeDiagnostics diagnostics_;
     bool holding_ = false;        // listed as a holder in the root record
@@ -689,53 +823,61 @@ private:
     std::optional<Area> shared_;
 };
 
-bool X11DisplayModeSwitch::PutBack(Display* display, XRRScreenResources& resources, const Connection& connection,
-                                   const Record& record, bool hasPrimary) {
-    const Layout now = ReadLayout(display, resources, hasPrimary);
-    const Layout target = PlanRestore(display, resources, record, now);
+bool X11DisplayModeSwitch::PutBack(Connection& connection, const Resources& resources, const Record& record,
+                                   bool hasPrimary) {
+    const Layout now = ReadLayout(connection, resources, hasPrimary);
+    const Layout target = PlanRestore(resources, record, now);
     // Already as it was (put back by hand, say): no need to blank the screen for it.
     if (Matches(now, target)) return true;
-    if (Apply(display, resources, connection, now, target)) return true;
-    Tell("the X server refused to put back " + Describe(display, resources, target));
-    if (!Relight(display, resources, connection, now, hasPrimary))
-        Tell("and could not light again " + Describe(display, resources, now));
+    if (Apply(connection, resources, now, target)) return true;
+    Tell("the X server refused to put back " + Describe(resources, target));
+    if (!Relight(connection, resources, now, hasPrimary)) Tell("and could not light again " + Describe(resources, now));
     return false;
 }
 
 bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     if (holding_) return false;
+    const std::string name = DisplayName();
     Connection connection(nullptr);
-    Display* display = connection.get();
-    if (display == nullptr) {
-        const std::string name = XDisplayName(nullptr);
+    if (!connection.open()) {
         Tell(name.empty() ? "no X display (DISPLAY is not set); mode left as it is"
                           : "cannot open the X display \"" + name + "\"; mode left as it is");
         return false;
     }
-    // Asked of the core protocol first: libXrandr keeps a little memory for good when it finds
-    // its extension missing.
-    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
-    if (!XQueryExtension(display, "RANDR", &opcode, &event, &error) || !XRRQueryExtension(display, &event, &error) ||
-        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 2)) {
+    // First batch: whether RandR is there, the record's atom, whether this is XWayland.
+    xcb_connection_t* c = connection.get();
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    RootRecord rootRecord(connection);
+    const auto xwaylandCookie = xcb_query_extension(c, 8, "XWAYLAND");
+    VersionQuestion versionQuestion(connection);
+    // Second: the version, then under the grab the resources and the record.
+    std::optional<ServerGrab> grab;
+    std::optional<xcb_randr_get_screen_resources_current_cookie_t> resourcesCookie;
+    if (versionQuestion.asked()) {
+        grab.emplace(connection);
+        resourcesCookie = xcb_randr_get_screen_resources_current(c, connection.root());
+        rootRecord.Ask();
+    }
+    const auto xwayland = connection.Answer(xcb_query_extension_reply, xwaylandCookie);
+    const RandrVersion version = versionQuestion.Answer();
+    if (!version.usable) {
         Tell("the X server has no RandR 1.2; mode left as it is");
         return false;
     }
-    const bool hasPrimary = major > 1 || minor >= 3;
-    const Window root = DefaultRootWindow(display);
-    const ServerGrab grab(display);
-    ScreenResourcesPtr resources(XRRGetScreenResourcesCurrent(display, root));
-    if (!resources) {
+    const bool hasPrimary = version.hasPrimary;
+    const std::optional<Resources> found = ReadResources(connection, *resourcesCookie);
+    if (!found) {
         Tell("the X server lists no screen resources; mode left as it is");
         return false;
     }
-    if (IsXWayland(display, *resources)) {
+    const Resources& resources = *found;
+    if (IsXWayland(xwayland && xwayland->present != 0, resources)) {
         Tell("XWayland cannot change modes; mode left as it is");
         return false;
     }
 
-    const RootRecord rootRecord(display, root);
     std::optional<Record> record = rootRecord.Read();
-    Layout now = ReadLayout(display, *resources, hasPrimary);
+    Layout now = ReadLayout(connection, resources, hasPrimary);
     if (record) {
         const std::string host = HostName();
         std::erase_if(record->holders, [&](const Holder& h) { return !IsRunning(h, host); });
@@ -743,14 +885,14 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
         if (record->holders.empty() && own == nullptr) {
             // A copy killed outright left the screen dark (an output came or went meanwhile):
             // light it again as it was before that copy switched, then start afresh.
-            if (PutBack(display, *resources, connection, *record, hasPrimary)) {
+            if (PutBack(connection, resources, *record, hasPrimary)) {
                 Tell("put back the layout a copy that ended without restoring had left: " +
-                     Describe(display, *resources, record->original));
+                     Describe(resources, record->original));
                 rootRecord.Remove();
             }
             record.reset();
-            now = ReadLayout(display, *resources, hasPrimary);
-        } else if (record->holders.empty() && !HasSize(*resources, *own, width, height)) {
+            now = ReadLayout(connection, resources, hasPrimary);
+        } else if (record->holders.empty() && !HasSize(resources, *own, width, height)) {
             // Nobody holds the switch and the display shows another size: it was put back by hand.
             record.reset();
         }
@@ -759,12 +901,12 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
     // With a record, another copy switched and still runs or was killed: the layout to go back
     // to is the one it found, not the one in force now.
     const bool shared = record.has_value();
-    const RROutput output = shared ? record->output : PickOutput(display, *resources, now);
+    const OutputId output = shared ? record->output : PickOutput(resources, now);
     if (output == 0 || CrtcOf(now, output) == nullptr) {
         Tell("no connected output shows a picture; mode left as it is");
         return false;
     }
-    const SwitchPlan plan = PlanSwitch(display, *resources, now, output, width, height);
+    const SwitchPlan plan = PlanSwitch(resources, now, output, width, height);
     const Box area = plan.shared;
     shared_ = Area{area.x, area.y, area.width, area.height};
     if (!plan.problem.empty()) Tell(plan.problem);
@@ -776,16 +918,14 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
     next.holders.push_back(Self());
     rootRecord.Write(next);
     holding_ = true;
-    displayName_ = DisplayString(display);
+    displayName_ = name;
     if (plan.target.crtcs.empty()) return false;
 
-    if (Apply(display, *resources, connection, now, plan.target)) return true;
-    Tell("the X server refused " + Describe(display, *resources, plan.target) + "; staying at " +
-         Describe(display, *resources, now));
-    if (!Relight(display, *resources, connection, now, hasPrimary))
-        Tell("and could not light again " + Describe(display, *resources, now));
+    if (Apply(connection, resources, now, plan.target)) return true;
+    Tell("the X server refused " + Describe(resources, plan.target) + "; staying at " + Describe(resources, now));
+    if (!Relight(connection, resources, now, hasPrimary)) Tell("and could not light again " + Describe(resources, now));
     const CrtcState* own = CrtcOf(now, output);
-    const Box ownBox = BoxOf(*resources, *own);
+    const Box ownBox = BoxOf(resources, *own);
     shared_ = Area{ownBox.x, ownBox.y, ownBox.width, ownBox.height};
     if (!shared) {
         rootRecord.Remove();
@@ -804,23 +944,26 @@ void X11DisplayModeSwitch::Restore() {
 void X11DisplayModeSwitch::RestoreAbandoned(long pid) {
     // The copy has ended; its process may linger unreaped, so it goes by host and pid alone.
     const std::string host = HostName();
-    RestoreFor(XDisplayName(nullptr), [&](const Holder& h) { return h.host == host && h.pid == pid; }, true);
+    RestoreFor(DisplayName(), [&](const Holder& h) { return h.host == host && h.pid == pid; }, true);
 }
 
 void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone,
                                       bool abandoned) {
     Connection connection(name.c_str());
-    Display* display = connection.get();
-    if (display == nullptr) {
+    if (!connection.open()) {
         if (!abandoned) Tell("the X display \"" + name + "\" has gone; nothing to put back");
         return;
     }
-    int event = 0, error = 0, major = 0, minor = 0;
-    const bool hasPrimary = XRRQueryExtension(display, &event, &error) && XRRQueryVersion(display, &major, &minor) &&
-                            (major > 1 || minor >= 3);
-    const Window root = DefaultRootWindow(display);
-    const ServerGrab grab(display);
-    const RootRecord rootRecord(display, root);
+    xcb_connection_t* c = connection.get();
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    RootRecord rootRecord(connection);
+    VersionQuestion versionQuestion(connection);
+    // The grab, the record and the resources (should they be needed) in one batch.
+    const ServerGrab grab(connection);
+    rootRecord.Ask();
+    std::optional<xcb_randr_get_screen_resources_current_cookie_t> resourcesCookie;
+    if (versionQuestion.asked()) resourcesCookie = xcb_randr_get_screen_resources_current(c, connection.root());
+    const bool hasPrimary = versionQuestion.Answer().hasPrimary;
     // Without the holder's entry this is not the server it switched, but one that took its
     // display number after it went away (or another copy restored already).
     std::optional<Record> record = rootRecord.Read();
@@ -836,12 +979,13 @@ void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::functi
         rootRecord.Write(*record);
         return;
     }
-    ScreenResourcesPtr resources(XRRGetScreenResourcesCurrent(display, root));
+    const std::optional<Resources> resources =
+        resourcesCookie ? ReadResources(connection, *resourcesCookie) : std::nullopt;
     if (!resources) {
         Tell("the X server lists no screen resources; the mode was not put back");
         return;
     }
-    if (PutBack(display, *resources, connection, *record, hasPrimary)) {
+    if (PutBack(connection, *resources, *record, hasPrimary)) {
         rootRecord.Remove();
         if (abandoned) Tell("put the display back after the program ended without doing so");
     }
