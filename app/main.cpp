@@ -43,6 +43,10 @@ int main(int argc, char* argv[]) {
     int status = 0;
     {
         TmainForm mainForm;
+#if !defined(_WIN32)
+        // The display switch has taken the check's connection, or needed none.
+        LetGoCheckedConnection();
+#endif
         QObject::connect(&mainForm, &TmainForm::Closed, &application, &QCoreApplication::quit);
         // On a screen too small for it, the window is drawn smaller (shrunk_window.h).
         const auto shrunk = ShowWhole(mainForm);

@@ -53,6 +53,16 @@ start_program() {
 # The guard the program $1 started for its display switch (display_guard.h).
 guard_of() { pgrep -P "$1" -f -- --natural-chains-display-guard; }
 
+# How many connections the process $1 holds to the X server: the server's ends are the sockets
+# bound to its X11-unix address, and each of the process's sockets whose peer is one of them
+# counts.
+x_connections_of() {
+  ss -xpn | awk -v pid="pid=$1," '
+    $5 ~ /X11-unix/ { server[$6] = 1 }
+    index($0, pid) { peer[NR] = $8 }
+    END { n = 0; for (k in peer) if (peer[k] in server) n++; print n }'
+}
+
 # Waits for the program to end and checks its exit status is $1.
 expect_exit() {
   local status
@@ -145,6 +155,8 @@ case $scenario in
     xrandr --query | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the output is not at 1600x900"
     # Centred in 1600 x 900.
     expect_window_at 258 260
+    # Qt's alone: the display switch took over the connection the start-up check opened.
+    [ "$(x_connections_of "$pid")" = 1 ] || { ss -xpn >&2; fail "the program holds $(x_connections_of "$pid") connections to the X server, not 1"; }
     close_and_check "$before" "$scenario"
     pass
     ;;

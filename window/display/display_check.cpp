@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,13 @@ private:
     int saved_ = -1;
 };
 
+struct CheckedConnection {
+    std::string display;
+    int screen = 0;
+    xcb_connection_t* connection = nullptr;
+};
+CheckedConnection checked;
+
 }  // namespace
 
 std::optional<std::string> XDisplayForQt(int argc, const char* const* argv) {
@@ -92,14 +100,29 @@ bool PreferXWayland(int argc, const char* const* argv) {
 std::string XDisplayUnreachable(const std::string& display) {
     if (display.empty()) return "нет дисплея — переменная DISPLAY не задана / no display: DISPLAY is not set";
     CapturedStderr capture;
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
     const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
     const std::string reason = capture.Take();
-    if (!failed) return {};
+    LetGoCheckedConnection();
+    if (!failed) {
+        checked = {display, screen, connection};
+        return {};
+    }
+    xcb_disconnect(connection);
     if (!reason.empty())
         return "нет дисплея — X-сервер «" + display + "» отказал в подключении / no display: X server '" + display +
                "' refused the connection: " + reason;
     return "нет дисплея — не удалось подключиться к X-серверу «" + display + "» / no display: cannot connect to X server '" +
            display + "'";
+}
+
+xcb_connection_t* TakeCheckedConnection(const std::string& display, int& screen) {
+    if (checked.connection == nullptr || display != checked.display) return nullptr;
+    screen = checked.screen;
+    return std::exchange(checked.connection, nullptr);
+}
+
+void LetGoCheckedConnection() {
+    if (checked.connection != nullptr) xcb_disconnect(std::exchange(checked.connection, nullptr));
 }

@@ -19,7 +19,16 @@ std::optional<std::string> XDisplayForQt(int argc, const char* const* argv);
 // QT_QPA_PLATFORM to xcb then, before Qt starts; returns whether it did.
 bool PreferXWayland(int argc, const char* const* argv);
 
-// Connects to the X display and hangs up at once. Empty when that worked; otherwise one line
-// for stderr, in Russian and then English, saying which display and why, with the reason the
-// server gave when it refused.
+// Connects to the X display. Empty when that worked; otherwise one line for stderr, in Russian
+// and then English, saying which display and why, with the reason the server gave when it
+// refused.
 std::string XDisplayUnreachable(const std::string& display);
+
+// The connection that XDisplayUnreachable opened, for the display switch, which would
+// otherwise connect to the same server again a few milliseconds later; the caller owns it
+// then. Null when the check connected to another display or did not connect, or the
+// connection was taken or let go already.
+struct xcb_connection_t;
+xcb_connection_t* TakeCheckedConnection(const std::string& display, int& screen);
+// Hangs up the checked connection should nothing have taken it.
+void LetGoCheckedConnection();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RandR backend. Every step runs over a connection of its own, opened for the step and closed
-// after it, so nothing here depends on the toolkit's connection or outlives a dead server. Its
-// questions go out in a few batches, each answered in one round trip, not one by one.
+// RandR backend. Every step runs over a connection of its own, closed after it, so nothing here
+// depends on the toolkit's connection or outlives a dead server; the first switch takes over
+// the one the program's start-up check opened (display_check.h). Its questions go out in a
+// few batches, each answered in one round trip, not one by one.
 //
 // The switch changes the primary output's mode and, with it, every output that mirrors it;
 // outputs beside it move with its new edge, so nothing overlaps and no gap opens. Where a
@@ -16,6 +17,7 @@
 // by what is lit then; a failure after a CRTC went dark lights it again as it was.
 
 #include "display_mode.h"
+#include "display_check.h"
 #include "display_holders.h"
 
 #include <xcb/randr.h>
@@ -114,7 +116,8 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 // a step that went wrong halfway is never taken for one that went through.
 class Connection {
 public:
-    explicit Connection(const char* name) : connection_(xcb_connect(name, &screenNumber_)) {
+    explicit Connection(const std::string& name) : connection_(TakeCheckedConnection(name, screenNumber_)) {
+        if (connection_ == nullptr) connection_ = xcb_connect(name.c_str(), &screenNumber_);
         if (xcb_connection_has_error(connection_) != 0) return;
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
         for (int k = 0; k < screenNumber_ && screens.rem > 0; ++k) xcb_screen_next(&screens);
@@ -838,7 +841,7 @@ bool X11DisplayModeSwitch::PutBack(Connection& connection, const Resources& reso
 bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     if (holding_) return false;
     const std::string name = DisplayName();
-    Connection connection(nullptr);
+    Connection connection(name);
     if (!connection.open()) {
         Tell(name.empty() ? "no X display (DISPLAY is not set); mode left as it is"
                           : "cannot open the X display \"" + name + "\"; mode left as it is");
@@ -949,7 +952,7 @@ void X11DisplayModeSwitch::RestoreAbandoned(long pid) {
 
 void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone,
                                       bool abandoned) {
-    Connection connection(name.c_str());
+    Connection connection(name);
     if (!connection.open()) {
         if (!abandoned) Tell("the X display \"" + name + "\" has gone; nothing to put back");
         return;
