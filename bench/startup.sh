@@ -12,11 +12,12 @@
 # clock at ms resolution and better, and to the final frame (the drawing from which on the
 # window's pixels stay as they are one second after the first drawing); then RSS
 # and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
-# caches and is not counted. Prints every run, then the median and spread (min-max) of each
-# figure, and the ratio to the minimal window as the mean, median and 80th percentile of the
-# runs' own ratios, each run's starts being neighbours in time, so a machine that slows down
-# for a while slows both. SUMMARY_FILE, when given, gets "figure program minimal mean median
-# p80" lines (the two medians, then the three of the ratio).
+# caches and is not counted. Prints every run, then for each figure the median and spread
+# (min-max) of each window, the program's mean and 80th percentile against the minimal
+# window's (the starts alternate, so a machine that slows down for a while slows both alike),
+# and, beside, the mean, median and 80th percentile of the runs' own ratios. SUMMARY_FILE, when
+# given, gets "figure program minimal program_mean minimal_mean program_p80 minimal_p80
+# ratio_mean ratio_median ratio_p80" lines (the first two the medians).
 #
 # --wine: BUILD_DIR is the Windows build (make windows): natural-chains.exe and
 # bench/minimal_window.exe run under Wine, in a prefix of its own whose server stays up
@@ -96,15 +97,16 @@ for run in $(seq 0 "$runs"); do
   done
 done
 
-# mean, median and p80 of the numbers in file $1, the percentiles interpolated as the switch
-# benchmark's are
-ratio_stats() {
-  sort -g "$1" | awk '{ v[NR] = $1; sum += $1 } END {
+# mean, median and p80 of column $2 (default 1) of file $1, the percentiles interpolated as the
+# switch benchmark's are
+mean_median_p80() {
+  sort -g -k "${2:-1},${2:-1}" "$1" | awk -v c="${2:-1}" '{ v[NR] = $c; sum += $c } END {
     split("0.5 0.8", ps, " ")
-    printf "%.2f", sum / NR
+    m = sum / NR; printf (m >= 1000 ? "%.0f" : "%.2f"), m
     for (k = 1; k <= 2; ++k) {
       at = ps[k] * (NR - 1); low = int(at); high = low + 1 < NR ? low + 1 : low
-      printf " %.2f", v[low + 1] + (v[high + 1] - v[low + 1]) * (at - low)
+      q = v[low + 1] + (v[high + 1] - v[low + 1]) * (at - low)
+      printf (q >= 1000 ? " %.0f" : " %.2f"), q
     }
     printf "\n" }'
 }
@@ -117,17 +119,20 @@ stats() {
 }
 
 echo
-printf '%-20s %-24s %-24s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' \
-  'ratio per run: mean median p80'
+printf '%-10s %-24s %-24s %-17s %-17s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' \
+  'mean: program/min' 'p80: program/min' 'ratio per run: mean median p80'
 [ -z "$summary" ] || : >"$summary"
 column=1
 for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
   read -r pm plo phi < <(stats "$work/program" "$column")
   read -r mm mlo mhi < <(stats "$work/minimal" "$column")
+  read -r pmean _ pp80 < <(mean_median_p80 "$work/program" "$column")
+  read -r mmean _ mp80 < <(mean_median_p80 "$work/minimal" "$column")
   paste -d ' ' "$work/program" "$work/minimal" |
     awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
-  read -r mean median p80 < <(ratio_stats "$work/ratios")
-  printf '%-20s %-24s %-24s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" "$mean" "$median" "$p80"
-  [ -z "$summary" ] || echo "$figure $pm $mm $mean $median $p80" >>"$summary"
+  read -r mean median p80 < <(mean_median_p80 "$work/ratios")
+  printf '%-10s %-24s %-24s %-17s %-17s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" \
+    "$pmean/$mmean" "$pp80/$mp80" "$mean" "$median" "$p80"
+  [ -z "$summary" ] || echo "$figure $pm $mm $pmean $mmean $pp80 $mp80 $mean $median $p80" >>"$summary"
   column=$((column + 1))
 done
