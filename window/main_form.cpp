@@ -165,18 +165,14 @@ TmainForm::~TmainForm() { FormDestroy(); }
 
 void TmainForm::BuildControls() {
     std::vector<std::pair<int, QWidget*>> tabStops;
-    // Each picture read once, shared by the controls that show it (the arrows).
-    std::map<DesignPicture, Picture> pictures;
     for (const ControlDesign& entry : kMainFormControls) {
         QWidget* parent = entry.parent == ControlParent::GB ? static_cast<QWidget*>(GB_) : this;
         QWidget* widget = nullptr;
         switch (entry.kind) {
         case ControlKind::Picture: {
+            // Its picture is read with the first layout (LayOut): nothing before the map needs it.
             auto* picture = Place(new PictureWidget(parent), entry);
             picture->SetAutoSize(entry.has(design::kAutoSize));
-            auto [loaded, first] = pictures.try_emplace(entry.picture);
-            if (first) loaded->second = PictureSource(entry.picture);
-            picture->SetPicture(loaded->second);
             widget = picture;
             break;
         }
@@ -260,8 +256,6 @@ void TmainForm::BuildControls() {
 void TmainForm::FormCreate() {
     // The design's outer width of 1100 is this client width plus an 8-pixel frame each side.
     setFixedSize(kFormDesign.clientSize);
-    // Each arrow gets its own copy of the template and takes its size.
-    for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
     CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
 }
@@ -369,10 +363,19 @@ void TmainForm::LayOut() {
 void TmainForm::Render() {
     if (!laidOut_) {
         laidOut_ = true;
+        // Each picture read once, shared by the controls that show it.
+        std::map<DesignPicture, Picture> pictures;
         for (const ControlDesign& entry : kMainFormControls) {
             if (entry.kind == ControlKind::Label && entry.has(design::kAutoSize))
                 Find<AutoSizeLabel>(this, entry.name.toString())->SetAutoSize(true);
+            if (entry.kind == ControlKind::Picture && entry.picture != DesignPicture::None) {
+                auto [loaded, first] = pictures.try_emplace(entry.picture);
+                if (first) loaded->second = PictureSource(entry.picture);
+                Find<PictureWidget>(this, entry.name.toString())->SetPicture(loaded->second);
+            }
         }
+        // Each arrow gets its own copy of the template and takes its size.
+        for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
     }
     const ChainGeometry& geometry = board_.geometry();
     for (int i = 1; i <= kValueSlots; ++i) {

@@ -35,9 +35,10 @@ public:
     // The screen area the window was centred in: the mode just switched to, or the screen as it
     // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
     QRect screenArea() const { return screenArea_; }
-    // Measures what the design sizes by its text and shows the board. The window does it when
-    // it first comes on screen (or earlier, when the board changes first); until then the
-    // auto-sized labels keep their designed width and the group has no caption.
+    // Reads the pictures, measures what the design sizes by its text and shows the board. The
+    // window does it when it first comes on screen (or earlier, when the board changes first);
+    // until then the pictures are empty, the auto-sized labels keep their designed width and
+    // the group has no caption.
     void LayOut();
 
     // Handlers bound by the design, each a forward to the board.

@@ -80,7 +80,7 @@ TEST_P(DesignTableTest, ControlIsBuiltAsDesigned) {
     }
     if (design.has(design::kAutoSize) && design.kind == ControlKind::Picture &&
         design.picture == DesignPicture::None) {
-        expected.setSize({9, 31});  // given a copy of the arrow at creation
+        expected.setSize({9, 31});  // given a copy of the arrow with the first layout
     }
     EXPECT_EQ(widget->geometry(), expected);
 

@@ -8,6 +8,7 @@
 #include "auto_size_label.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
+#include "picture_widget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,25 +75,32 @@ TEST(FormLifecycle, MeasuresOnlyOnScreenAndPaintsExercise1First) {
     EXPECT_EQ(caption->width(), designed.width());
     EXPECT_EQ(group->title(), QString());
     EXPECT_EQ(form.board().currentExercise(), 0);
+    // Nor is a picture read before the window is up.
+    const auto* owl = Control<PictureWidget>(form, u"Image11");
+    EXPECT_TRUE(owl->picture().isNull());
 
     struct AtFirstPaint : QObject {
         const TmainForm* form = nullptr;
         const QWidget* caption = nullptr;
+        const PictureWidget* owl = nullptr;
         int paints = 0;
         int exercise = -1;
         int captionWidth = 0;
         QString title;
+        QString owlPicture;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint && paints++ == 0) {
                 exercise = form->board().currentExercise();
                 captionWidth = caption->width();
                 title = static_cast<QGroupBox*>(watched)->title();
+                owlPicture = owl->picture().name();
             }
             return false;
         }
     } atFirstPaint;
     atFirstPaint.form = &form;
     atFirstPaint.caption = caption;
+    atFirstPaint.owl = owl;
     group->installEventFilter(&atFirstPaint);
 
     form.show();
@@ -101,6 +109,7 @@ TEST(FormLifecycle, MeasuresOnlyOnScreenAndPaintsExercise1First) {
     EXPECT_EQ(atFirstPaint.exercise, 1);
     EXPECT_EQ(atFirstPaint.captionWidth, measured);
     EXPECT_EQ(atFirstPaint.title, u"Пример 1"_s);
+    EXPECT_EQ(atFirstPaint.owlPicture, u"owl"_s);
 }
 
 TEST(FormLifecycle, CloseButtonAndCloseBoxBothReportClosed) {

@@ -120,6 +120,7 @@ TEST(PictureWidget, PicturesHaveTheirDesignSizes) {
 
 TEST(PictureWidget, ArrowsGetTheirOwnCopyOfTheTemplate) {
     TmainForm form;
+    form.LayOut();
     const auto* templateArrow = Control<PictureWidget>(form, u"str");
     EXPECT_FALSE(templateArrow->isVisibleTo(&form));
     for (const char16_t* name : {u"str1", u"str2", u"str3", u"str4"}) {
