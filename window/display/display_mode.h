@@ -43,7 +43,7 @@ public:
 
 enum class DisplayBackend {
     None,     // offscreen, a compositor without a mode call: runs at the mode in force
-    X11,      // RandR on the primary output, over its own Xlib connection to $DISPLAY
+    X11,      // RandR on the primary output, over an xcb connection of its own to $DISPLAY
     Win32,    // ChangeDisplaySettingsA
     Gnome,    // Mutter's org.gnome.Mutter.DisplayConfig on the session bus
     Kde,      // KWin's kde_output_management_v2 on $WAYLAND_DISPLAY
