@@ -97,9 +97,9 @@ for run in $(seq 0 "$runs"); do
   done
 done
 
-# mean, median and p80 of column $2 (default 1) of file $1, the percentiles interpolated as the
-# switch benchmark's are
-mean_median_p80() {
+# mean, median, p80, min and max of column $2 (default 1) of file $1, the percentiles
+# interpolated as the switch benchmark's are
+distribution() {
   sort -g -k "${2:-1},${2:-1}" "$1" | awk -v c="${2:-1}" '{ v[NR] = $c; sum += $c } END {
     split("0.5 0.8", ps, " ")
     m = sum / NR; printf (m >= 1000 ? "%.0f" : "%.2f"), m
@@ -108,14 +108,7 @@ mean_median_p80() {
       q = v[low + 1] + (v[high + 1] - v[low + 1]) * (at - low)
       printf (q >= 1000 ? " %.0f" : " %.2f"), q
     }
-    printf "\n" }'
-}
-
-# median and min-max of column $2 of file $1
-stats() {
-  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%s %s %s\n", m, v[1], v[NR] }'
+    printf " %s %s\n", v[1], v[NR] }'
 }
 
 echo
@@ -124,13 +117,11 @@ printf '%-10s %-24s %-24s %-17s %-17s %s\n' figure 'program median (min-max)' 'm
 [ -z "$summary" ] || : >"$summary"
 column=1
 for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
-  read -r pm plo phi < <(stats "$work/program" "$column")
-  read -r mm mlo mhi < <(stats "$work/minimal" "$column")
-  read -r pmean _ pp80 < <(mean_median_p80 "$work/program" "$column")
-  read -r mmean _ mp80 < <(mean_median_p80 "$work/minimal" "$column")
+  read -r pmean pm pp80 plo phi < <(distribution "$work/program" "$column")
+  read -r mmean mm mp80 mlo mhi < <(distribution "$work/minimal" "$column")
   paste -d ' ' "$work/program" "$work/minimal" |
     awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
-  read -r mean median p80 < <(mean_median_p80 "$work/ratios")
+  read -r mean median p80 _ < <(distribution "$work/ratios")
   printf '%-10s %-24s %-24s %-17s %-17s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" \
     "$pmean/$mmean" "$pp80/$mp80" "$mean" "$median" "$p80"
   [ -z "$summary" ] || echo "$figure $pm $mm $pmean $mmean $pp80 $mp80 $mean $median $p80" >>"$summary"
