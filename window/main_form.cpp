@@ -54,7 +54,12 @@ DisplayBackend BackendForPlatform() {
     // In a Wayland session the compositor's own interface switches (XWayland's modes are
     // make-believe); what the session offers decides which.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        if (const DisplayBackend offered = WaylandBackendOffered(); offered != DisplayBackend::None) return offered;
+        bool told = false;
+        const DisplayBackend offered = WaylandBackendOffered([&told](std::string_view line) {
+            told = true;
+            TellOnStandardError(line);
+        });
+        if (offered != DisplayBackend::None || told) return offered;
         TellOnStandardError("display mode: this Wayland compositor offers none of the ways this program switches "
                             "modes (GNOME's DisplayConfig, KDE's or wlroots' output management); mode left as it is");
         return DisplayBackend::None;

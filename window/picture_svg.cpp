@@ -1,31 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures drawn from their SVG source with Qt Svg.
+// Pictures drawn from their SVG source (svg_drawing.h).
 
 #include "picture.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include <memory>
+
+#include "svg_drawing.h"
 
 using namespace Qt::StringLiterals;
 
 struct Picture::Source {
-    QSvgRenderer renderer;
+    std::unique_ptr<SvgDrawing> drawing;
 };
 
 Picture Picture::Load(QStringView name) {
     QFile file(u":/pictures/"_s + name + u".svg"_s);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    SvgReader* read = FindSvgReader();
+    if (read == nullptr || !file.open(QIODevice::ReadOnly)) return {};
     auto source = std::make_shared<Source>();
-    if (!source->renderer.load(file.readAll())) return {};
+    source->drawing.reset(read(file.readAll()));
+    if (!source->drawing) return {};
     Picture picture;
     picture.name_ = name.toString();
     picture.source_ = std::move(source);
     return picture;
 }
 
-QSize Picture::size() const { return source_ ? source_->renderer.defaultSize() : QSize(); }
+QSize Picture::size() const { return source_ ? source_->drawing->size() : QSize(); }
 
 void Picture::Render(QPainter& painter, const QRectF& target) const {
-    if (source_) source_->renderer.render(&painter, target);
+    if (source_) source_->drawing->Render(painter, target);
 }

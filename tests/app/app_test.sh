@@ -178,6 +178,29 @@ case $scenario in
     close_and_check "$before" escape
     pass
     ;;
+  without-modules)
+    # A copy of the program with its guard but without its modules: it says what it lacks
+    # and runs all the same, switched on X11, unswitched where the Wayland backends were wanted.
+    mkdir "$work/alone"
+    cp "$program" "$(dirname "$program")/natural-chains-display-guard" "$work/alone/"
+    program=$work/alone/natural-chains
+    before=$(state)
+    start_program
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs without its modules"
+    expect_window_at 258 260
+    grep -qx "natural-chains: the pictures are left out: cannot find natural-chains-svg.so (looked for .*$work/alone/natural-chains-svg.so)" \
+      "$work/program.err" || fail "stderr does not say the pictures are missing: $(cat "$work/program.err")"
+    pointer_at 968 82 1  # "3"
+    close_and_check "$before" escape
+    : >"$work/program.err"
+    program_env=(WAYLAND_DISPLAY=wayland-none-here)
+    start_program
+    diff <(echo "$before") <(state) >/dev/null || fail "the display changed without the Wayland backends"
+    grep -qx "natural-chains: display mode: the Wayland backends are missing (cannot find natural-chains-wayland.so (looked for .*)); mode left as it is" \
+      "$work/program.err" || fail "stderr does not say the Wayland backends are missing: $(cat "$work/program.err")"
+    close_and_check "$before" escape
+    pass
+    ;;
   screenshots)
     before=$(state)
     start_program

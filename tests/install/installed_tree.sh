@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of an installed natural-chains, for install_test.sh and package_test.sh to source.
 #
-#   check_installed_tree PREFIX APP_ID VERSION
+#   check_installed_tree PREFIX APP_ID VERSION LIBDIR
 #
-# PREFIX is where the files went (a temporary --prefix, or usr/ of an unpacked package).
+# PREFIX is where the files went (a temporary --prefix, or usr/ of an unpacked package);
+# LIBDIR the library directory below it (lib, or lib/x86_64-linux-gnu in a package).
 # Prints what the validators say; returns non-zero after printing "FAIL: ..." for the first
 # problem found.
 
@@ -19,13 +20,14 @@ desktop_key() {
 }
 
 check_installed_tree() {
-  local prefix=$1 id=$2 version=$3
+  local prefix=$1 id=$2 version=$3 libdir=$4
   local desktop="$prefix/share/applications/$id.desktop"
   local metainfo="$prefix/share/metainfo/$id.metainfo.xml"
   local icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
   local expected actual
 
   expected=$(printf '%s\n' bin/natural-chains libexec/natural-chains/natural-chains-display-guard \
+    "$libdir/natural-chains/natural-chains-svg.so" "$libdir/natural-chains/natural-chains-wayland.so" \
     "share/applications/$id.desktop" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
     share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 | sort)
@@ -40,6 +42,11 @@ check_installed_tree() {
     fail "libexec/natural-chains/natural-chains-display-guard is not executable" || return 1
   file -b "$prefix/bin/natural-chains" | grep -q '^ELF .* executable' ||
     fail "bin/natural-chains is not an ELF executable: $(file -b "$prefix/bin/natural-chains")" || return 1
+  local module
+  for module in "$prefix/$libdir"/natural-chains/*.so; do
+    file -b "$module" | grep -q '^ELF .* shared object' ||
+      fail "$module is not an ELF shared object: $(file -b "$module")" || return 1
+  done
   file -b "$icon" | grep -q 'SVG' || fail "the icon is not SVG: $(file -b "$icon")" || return 1
 
   echo "--- desktop-file-validate $desktop"

@@ -86,8 +86,10 @@ for name in $depends; do
 done
 
 dpkg -x "$deb" "$work/root" || die "dpkg -x failed"
-check_installed_tree "$work/root/usr" "$id" "$version" || die "the unpacked package is not right"
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+check_installed_tree "$work/root/usr" "$id" "$version" "$libdir" || die "the unpacked package is not right"
 program="$work/root/usr/bin/natural-chains"
+modules="$work/root/usr/$libdir/natural-chains"
 for doc in copyright changelog.Debian.gz README.md.gz; do
   [ -s "$work/root/usr/share/doc/natural-chains/$doc" ] || die "the package has no /usr/share/doc/natural-chains/$doc"
 done
@@ -105,18 +107,20 @@ done
 readelf --debug-dump=info "$program" >/dev/null 2>&1
 readelf -S "$program" | grep -q '\.debug_info' && die "the binary still has its debug information (it goes to -dbgsym)"
 
-# Each library the program links comes from a package in Depends.
-while read -r library; do
-  path=$(ldd "$program" | awk -v lib="$library" '$1 == lib { print $3 }')
-  [ -n "$path" ] || die "ldd cannot find $library"
-  # dpkg knows a library by the path its package ships, with or without the /usr of merged-usr.
-  owner=
-  for candidate in "$path" "${path#/usr}" "/usr$path"; do
-    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
-  done
-  [ -n "$owner" ] || die "no package owns $path"
-  grep -qx "$owner" <<<"$depends" || die "the program links $library from $owner, which Depends does not name"
-done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+# Each library the program and its modules link comes from a package in Depends.
+for binary in "$program" "$modules"/*.so; do
+  while read -r library; do
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib { print $3 }')
+    [ -n "$path" ] || die "ldd cannot find $library for $binary"
+    # dpkg knows a library by the path its package ships, with or without the /usr of merged-usr.
+    owner=
+    for candidate in "$path" "${path#/usr}" "/usr$path"; do
+      owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+    done
+    [ -n "$owner" ] || die "no package owns $path"
+    grep -qx "$owner" <<<"$depends" || die "${binary##*/} links $library from $owner, which Depends does not name"
+  done < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done
 
 # The unpacked program runs, shows its icon, and carries the class the menu entry names.
 set -m
@@ -130,6 +134,9 @@ guard=$(pgrep -P "$pid" -f -- --natural-chains-display-guard | head -n 1)
 [ "$(readlink "/proc/$guard/exe" 2>/dev/null)" = "$work/root/usr/libexec/natural-chains/natural-chains-display-guard" ] ||
   die "the program's guard is not the one of the package: $(readlink "/proc/$guard/exe" 2>/dev/null)"
 sleep 0.5
+# The pictures are drawn by the package's own SVG module, found from the program's place.
+grep -q " $modules/natural-chains-svg.so\$" "/proc/$pid/maps" ||
+  die "the program has not loaded $modules/natural-chains-svg.so: $(grep -o '/[^ ]*natural-chains[^ ]*\.so' "/proc/$pid/maps" | sort -u)"
 wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')
 expected_class="\"natural-chains\", \"$(desktop_key "$work/root/usr/share/applications/$id.desktop" StartupWMClass)\""
 echo "--- xprop WM_CLASS: $wm_class"
@@ -150,6 +157,7 @@ wait "$pid"
 status=$?
 pid=
 [ "$status" -eq 0 ] || die "the unpacked program exited with $status after Escape"
+grep -q 'left out\|missing' "$work/program.err" && die "the unpacked program lacks a module of its own"
 
 rm -rf "$work/root"
 [ ! -e "$work/root" ] || die "the unpacked root could not be removed"

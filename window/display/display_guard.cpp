@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_guard.h"
 
+#include "program_module.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -50,11 +52,7 @@ std::optional<DisplayBackend> BackendNamed(std::string_view name) {
 // program's folder) or beside the program in its build tree; failing both, the program itself
 // in the guard role (main() hands over), which loads everything the program links.
 std::string GuardProgram() {
-    std::string self(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length > 0) {
-        self.resize(static_cast<std::size_t>(length));
-        const std::string folder = self.substr(0, self.rfind('/') + 1);
+    if (const std::string folder = ProgramFolder(); !folder.empty()) {
         for (const std::string& candidate : {folder + NATURAL_CHAINS_GUARD_FOLDER "/" + kGuardProgram,
                                              folder + kGuardProgram})
             if (access(candidate.c_str(), X_OK) == 0) return candidate;

@@ -2,7 +2,13 @@
 #include "display_mode.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
+
+#if !defined(_WIN32)
+#include "program_module.h"
+#include "wayland_backends.h"
+#endif
 
 namespace {
 
@@ -13,6 +19,23 @@ public:
     void Restore() override {}
 };
 
+#if !defined(_WIN32)
+template <typename Entry>
+Entry* WaylandEntry(const char* symbol, const DisplayModeDiagnostics& diagnostics) {
+    std::string problem;
+    void* address = ProgramModuleSymbol(kWaylandModule, symbol, problem);
+    if (address == nullptr && diagnostics) diagnostics("display mode: the Wayland backends are missing (" + problem + "); mode left as it is");
+    return reinterpret_cast<Entry*>(address);
+}
+
+std::unique_ptr<DisplayModeSwitch> MakeWaylandDisplayModeSwitch(DisplayBackend backend,
+                                                                 DisplayModeDiagnostics diagnostics) {
+    auto* make = WaylandEntry<WaylandMakeEntry>(kWaylandMakeSymbol, diagnostics);
+    if (make == nullptr) return nullptr;
+    return std::unique_ptr<DisplayModeSwitch>(make(static_cast<int>(backend), std::move(diagnostics)));
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
@@ -22,9 +45,11 @@ std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
     case DisplayBackend::Win32: return MakeWin32DisplayModeSwitch(std::move(diagnostics));
 #else
     case DisplayBackend::X11: return MakeX11DisplayModeSwitch(std::move(diagnostics));
-    case DisplayBackend::Gnome: return MakeGnomeDisplayModeSwitch(std::move(diagnostics));
-    case DisplayBackend::Kde: return MakeKdeDisplayModeSwitch(std::move(diagnostics));
-    case DisplayBackend::Wlroots: return MakeWlrootsDisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Gnome:
+    case DisplayBackend::Kde:
+    case DisplayBackend::Wlroots:
+        if (auto wayland = MakeWaylandDisplayModeSwitch(backend, std::move(diagnostics))) return wayland;
+        break;
 #endif
     default: break;
     }
@@ -32,10 +57,10 @@ std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
 }
 
 #if !defined(_WIN32)
-DisplayBackend WaylandBackendOffered() {
+DisplayBackend WaylandBackendOffered(const DisplayModeDiagnostics& diagnostics) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland == nullptr || wayland[0] == '\0') return DisplayBackend::None;
-    if (GnomeDisplayConfigOffered()) return DisplayBackend::Gnome;
-    return WaylandGlobalOffered();
+    auto* offered = WaylandEntry<WaylandOfferedEntry>(kWaylandOfferedSymbol, diagnostics);
+    return offered != nullptr ? static_cast<DisplayBackend>(offered()) : DisplayBackend::None;
 }
 #endif

@@ -60,18 +60,14 @@ std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
 
 // The backend a Wayland session offers, by what it offers: Mutter's bus name has an owner, or
 // the compositor announces KDE's or wlroots' output management; None otherwise (Weston, or no
-// Wayland session at all). POSIX.
-DisplayBackend WaylandBackendOffered();
+// Wayland session at all). POSIX. The Wayland backends are a module of the program's own
+// (program_module.h): diagnostics hears why, should it be missing.
+DisplayBackend WaylandBackendOffered(const DisplayModeDiagnostics& diagnostics = {});
 
-// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, the others elsewhere.
+// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 elsewhere, the
+// Wayland ones in their module (wayland_backends.h).
 #if defined(_WIN32)
 std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
 #else
 std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
-std::unique_ptr<DisplayModeSwitch> MakeGnomeDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
-std::unique_ptr<DisplayModeSwitch> MakeKdeDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
-std::unique_ptr<DisplayModeSwitch> MakeWlrootsDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
-bool GnomeDisplayConfigOffered();
-// Which output management the compositor on $WAYLAND_DISPLAY announces: Kde, Wlroots or None.
-DisplayBackend WaylandGlobalOffered();
 #endif

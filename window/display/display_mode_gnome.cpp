@@ -4,7 +4,7 @@
 // modes and the logical monitors they make up; ApplyMonitorsConfig with method 1 (temporary)
 // changes them for the session only, with no "keep these settings?" dialog and nothing stored.
 
-#include "display_mode.h"
+#include "wayland_backends.h"
 #include "layout_switch.h"
 
 #include <dbus/dbus.h>

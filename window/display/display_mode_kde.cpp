@@ -5,7 +5,7 @@
 // the modes and places and is applied, answered by applied or failed. KWin lists every mode
 // an output can show and makes no others.
 
-#include "display_mode.h"
+#include "wayland_backends.h"
 #include "layout_switch.h"
 #include "wayland_connection.h"
 

@@ -4,7 +4,7 @@
 // the manager's done; a configuration enables every enabled head with its mode (a listed one,
 // else a custom mode, which these compositors make where the output can show it) and place.
 
-#include "display_mode.h"
+#include "wayland_backends.h"
 #include "layout_switch.h"
 #include "wayland_connection.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wayland_connection.h"
 
-#include "display_mode.h"
+#include "wayland_backends.h"
 
 #include <poll.h>
 
