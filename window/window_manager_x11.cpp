@@ -7,7 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -29,22 +28,35 @@ xcb_connection_t* QtConnection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// All asked at once, for one round trip to the server.
-template <std::size_t N>
-std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const std::array<std::string_view, N>& names) {
-    std::array<xcb_intern_atom_cookie_t, N> cookies{};
-    for (std::size_t k = 0; k < N; ++k)
-        cookies[k] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(names[k].size()), names[k].data());
-    std::array<xcb_atom_t, N> atoms{};
-    for (std::size_t k = 0; k < N; ++k) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[k], nullptr));
-        atoms[k] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return atoms;
-}
+// Every atom this file uses, asked of the server together the first time: one round trip.
+enum AtomName {
+    kWmState,
+    kWmStateSkipTaskbar,
+    kWmStateSkipPager,
+    kSupportingWmCheck,
+    kFrameExtents,
+    kRequestFrameExtents,
+    kAtomCount
+};
+constexpr std::array<std::string_view, kAtomCount> kAtomNames = {
+    "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+};
 
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-    return Atoms<1>(connection, {name})[0];
+xcb_atom_t Atom(xcb_connection_t* connection, AtomName name) {
+    static xcb_connection_t* askedOn = nullptr;
+    static std::array<xcb_atom_t, kAtomCount> atoms{};
+    if (askedOn != connection) {
+        std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies{};
+        for (std::size_t k = 0; k < kAtomCount; ++k)
+            cookies[k] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(kAtomNames[k].size()), kAtomNames[k].data());
+        for (std::size_t k = 0; k < kAtomCount; ++k) {
+            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[k], nullptr));
+            atoms[k] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+        askedOn = connection;
+    }
+    return atoms[name];
 }
 
 std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
@@ -78,14 +90,10 @@ void SkipTaskbarAndPager(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const auto [state, skipTaskbar, skipPager] = Atoms<3>(
-        connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
-    // Qt adds its own states to what it finds here when it maps the window.
-    std::vector<uint32_t> states = Cardinals(connection, id, state, XCB_ATOM_ATOM);
-    for (const xcb_atom_t atom : {skipTaskbar, skipPager}) {
-        if (std::find(states.begin(), states.end(), atom) == states.end()) states.push_back(atom);
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+    // A window not yet mapped has no state of Qt's yet: Qt writes its own when it maps the
+    // window, adding them to what it finds here.
+    const std::array<xcb_atom_t, 2> states = {Atom(connection, kWmStateSkipTaskbar), Atom(connection, kWmStateSkipPager)};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, Atom(connection, kWmState), XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(states.size()), states.data());
     xcb_flush(connection);
 }
@@ -93,16 +101,14 @@ void SkipTaskbarAndPager(QWindow& window) {
 std::optional<QMargins> RequestFrameExtents(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) return std::nullopt;
-    const auto [supportingCheck, extents, requestExtents] = Atoms<3>(
-        connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
     // KWin answers the request without listing it in _NET_SUPPORTED: ask any manager.
-    if (!ManagerRuns(connection, supportingCheck)) return std::nullopt;
+    if (!ManagerRuns(connection, Atom(connection, kSupportingWmCheck))) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.winId());
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = id;
-    request.type = requestExtents;
+    request.type = Atom(connection, kRequestFrameExtents);
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
@@ -110,7 +116,7 @@ std::optional<QMargins> RequestFrameExtents(QWindow& window) {
     // The manager answers within milliseconds; a busy one is not waited for long.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     do {
-        if (auto frame = FrameExtents(connection, id, extents)) return frame;
+        if (auto frame = FrameExtents(connection, id, Atom(connection, kFrameExtents))) return frame;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
@@ -119,5 +125,5 @@ std::optional<QMargins> RequestFrameExtents(QWindow& window) {
 std::optional<QMargins> CurrentFrameExtents(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) return std::nullopt;
-    return FrameExtents(connection, static_cast<xcb_window_t>(window.winId()), Atom(connection, "_NET_FRAME_EXTENTS"));
+    return FrameExtents(connection, static_cast<xcb_window_t>(window.winId()), Atom(connection, kFrameExtents));
 }
