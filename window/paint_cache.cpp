@@ -5,7 +5,35 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+namespace {
+
+// The largest block of one colour around the middle of an opaque image, grown from the middle
+// pixel along its row and then row by row; empty when that block is under a quarter of the
+// image, as filling it would save too little.
+QRect SolidMiddle(const QImage& image) {
+    if (image.format() != QImage::Format_RGB32 || image.width() < 8 || image.height() < 8) return {};
+    const int middleX = image.width() / 2;
+    const int middleY = image.height() / 2;
+    auto row = [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+    const QRgb colour = row(middleY)[middleX];
+    int left = middleX;
+    int right = middleX;
+    while (left > 0 && row(middleY)[left - 1] == colour) --left;
+    while (right + 1 < image.width() && row(middleY)[right + 1] == colour) ++right;
+    auto uniform = [&](int y) { return std::all_of(row(y) + left, row(y) + right + 1, [colour](QRgb p) { return p == colour; }); };
+    int top = middleY;
+    int bottom = middleY;
+    while (top > 0 && uniform(top - 1)) --top;
+    while (bottom + 1 < image.height() && uniform(bottom + 1)) ++bottom;
+    const QRect solid(QPoint(left, top), QPoint(right, bottom));
+    if (4LL * solid.width() * solid.height() < 1LL * image.width() * image.height()) return {};
+    return solid;
+}
+
+}  // namespace
 
 void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
                        const std::function<void(QPainter&)>& draw, const QBrush* background) {
@@ -29,7 +57,7 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         // A look shown once may never be shown again (the window's first paint is one): it is
         // drawn straight, and kept only when it comes back, in place of the oldest.
         std::rotate(entries_.begin(), entries_.end() - 1, entries_.end());
-        entries_[0] = {QImage(), size, scale, key, true};
+        entries_[0] = {QImage(), size, scale, key, true, {}, {}};
         if (background != nullptr) painter.fillRect(area, *background);
         draw(painter);
         return;
@@ -45,6 +73,25 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         QPainter offscreen(&entry.image);
         if (background != nullptr) offscreen.fillRect(area, *background);
         draw(offscreen);
+        offscreen.end();
+        // Only whole device pixels can be filled exactly as they were drawn.
+        if (background != nullptr && scale == std::round(scale)) {
+            entry.solid = SolidMiddle(entry.image);
+            if (!entry.solid.isEmpty()) entry.solidColour = entry.image.pixelColor(entry.solid.topLeft());
+        }
     }
-    painter.drawImage(QPointF(0, 0), entry.image);
+    if (entry.solid.isEmpty()) {
+        painter.drawImage(QPointF(0, 0), entry.image);
+        return;
+    }
+    const QRect whole = entry.image.rect();
+    const QRect& solid = entry.solid;
+    painter.fillRect(QRectF(solid.topLeft() / scale, solid.size() / scale), entry.solidColour);
+    // What lies around it, in four bands: above, below, left and right.
+    for (const QRect& band : {QRect(0, 0, whole.width(), solid.top()),
+                              QRect(0, solid.bottom() + 1, whole.width(), whole.bottom() - solid.bottom()),
+                              QRect(0, solid.top(), solid.left(), solid.height()),
+                              QRect(solid.right() + 1, solid.top(), whole.right() - solid.right(), solid.height())}) {
+        if (!band.isEmpty()) painter.drawImage(QRectF(band.topLeft() / scale, band.size() / scale), entry.image, band);
+    }
 }

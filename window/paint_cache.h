@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +14,7 @@ class QBrush;
 class QPainter;
 
 // A widget's own drawing kept as pixmaps for the size and scale they were made at, so a
-// repaint is a blit. Holds the looks last shown, two unless told more, told apart by a key of
+// repaint is a blit (and a fill, for an opaque look's one-colour middle). Holds the looks last shown, two unless told more, told apart by a key of
 // the owner's (a box that goes back and forth between two fills draws each twice, then
 // blits); the owner clears it when anything else it draws changes. A look is drawn straight
 // the first time and kept from its second showing: the window's first paint makes no pixmaps.
@@ -36,6 +38,10 @@ private:
         qreal scale = 0;
         std::uint64_t key = 0;
         bool shown = false;
+        // Where an opaque image is one colour all over (the inside of a frame), in its own
+        // pixels: that part is filled, not copied, which halves the memory a repaint moves.
+        QRect solid;
+        QColor solidColour;
     };
     std::vector<Entry> entries_;  // the one shown last first
 };

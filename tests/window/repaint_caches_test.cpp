@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "auto_size_label.h"
 #include "form_fixture.h"
@@ -134,6 +137,47 @@ TEST(PaintCache, FillsTheBackgroundFirstAndDrawsDirectlyForARotatedPainter) {
     painter.end();
     EXPECT_EQ(probe.drawings, 4);
     EXPECT_EQ(image.pixelColor(6, 6), QColor(Qt::red));
+}
+
+// An opaque look whose middle is one colour (a frame's inside) is repainted by filling the
+// middle and copying the rest: exactly the pixels of drawing it afresh, at every scale and
+// wherever the painter puts it, and as exact for a middle that is not one colour.
+TEST(PaintCache, RepaintsAFramedLookExactlyWhereverAndAtEveryScale) {
+    const QBrush background(QColor(240, 240, 240));
+    auto framed = [](QPainter& target) {
+        target.fillRect(QRect(0, 3, 40, 1), QColor(160, 160, 160));
+        target.fillRect(QRect(0, 3, 1, 27), QColor(160, 160, 160));
+        target.fillRect(QRect(39, 3, 1, 27), QColor(160, 160, 160));
+        target.fillRect(QRect(1, 4, 38, 25), QColor(0, 0, 0, 3));
+        target.fillRect(QRect(0, 29, 40, 1), QColor(255, 255, 255));
+    };
+    auto shaded = [&framed](QPainter& target) {
+        framed(target);
+        target.fillRect(QRect(10, 10, 20, 1), Qt::red);  // a line across the middle
+    };
+    for (const auto& [name, draw] : {std::pair<const char*, std::function<void(QPainter&)>>{"framed", framed},
+                                     {"shaded", shaded}}) {
+        for (qreal scale : {1.0, 2.0, 1.5}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            auto paint = [&](PaintCache* cache) {
+                QImage image(QSize(50, 40) * scale, QImage::Format_RGB32);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::black);
+                QPainter painter(&image);
+                painter.translate(4, 6);  // whole device pixels at 1.5 too
+                if (cache != nullptr) cache->Paint(painter, {40, 30}, 1, draw, &background);
+                else {
+                    painter.fillRect(QRect(0, 0, 40, 30), background);
+                    draw(painter);
+                }
+                return image;
+            };
+            const QImage direct = paint(nullptr);
+            PaintCache cache;
+            for (int showing = 1; showing <= 3; ++showing)
+                EXPECT_EQ(MaxDifference(paint(&cache), direct), 0) << "showing " << showing;
+        }
+    }
 }
 
 // A fill or size set after a paint shows at the next one.
