@@ -45,7 +45,13 @@ start_program() {
   wine "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-  [ -n "$window" ] || fail "no window titled '$title' appeared"
+  if [ -z "$window" ]; then
+    # What there is instead, for whoever reads the failure: the process, Wine's, the windows.
+    kill -0 "$pid" 2>/dev/null && echo "the program (pid $pid) still runs" >&2 || echo "the program has ended" >&2
+    pgrep -a -f 'wine|\.exe' >&2
+    xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -n 20 >&2
+    fail "no window titled '$title' appeared"
+  fi
   local info x y w h border caption
   info=$(xwininfo -id "$window")
   x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
