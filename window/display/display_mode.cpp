@@ -24,7 +24,8 @@ template <typename Entry>
 Entry* WaylandEntry(const char* symbol, const DisplayModeDiagnostics& diagnostics) {
     std::string problem;
     void* address = ProgramModuleSymbol(kWaylandModule, symbol, problem);
-    if (address == nullptr && diagnostics) diagnostics("display mode: the Wayland backends are missing (" + problem + "); mode left as it is");
+    if (address == nullptr && diagnostics)
+        diagnostics("display mode: the Wayland backends are missing (" + problem + "); mode left as it is");
     return reinterpret_cast<Entry*>(address);
 }
 
