@@ -64,9 +64,9 @@ said() {
   grep -qxE "($2)"$'\r?' "$work/$1.out" 2>/dev/null
 }
 
-# Waits until copy $1 has said $2.
+# Waits until copy $1 has said $2, for up to $3 seconds (10 unless told).
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((${3:-10} * 10))); do
     said "$1" "$2" && return 0
     sleep 0.1
   done
@@ -223,7 +223,9 @@ case $scenario in
     copy=$!
     copies+=("$copy")
     exec 7>"$work/in"
-    wait_for a switched
+    # A fresh prefix's first program starts Wine's services first: on a busy machine (a whole
+    # test run in parallel) that alone has taken over 10 s.
+    wait_for a switched 60
     t2=$(date +%s.%N)
     xrandr --query | grep "^$WITH_XSERVER_OUTPUT connected 1600x900+0+0" >/dev/null || fail "Wine did not switch to 1600x900"
     xdpyinfo | grep 'dimensions: *1600x900 pixels' >/dev/null || fail "the screen is not 1600x900"
