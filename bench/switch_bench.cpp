@@ -11,7 +11,8 @@
 //   switch_bench [BLOCKS]        (default 40)
 //
 // Prints "name value" lines, times in microseconds: for each of form and floor and each way of
-// switching the mean, p50, p80 and p90 of the switch, and of the form's group paint alone; and
+// switching the mean, p50, p80 and p90 of the switch and of the group's paint alone, and the
+// median over the passes of the paint's p90 / p50 within one pass (pass_spread, a ratio); and
 // the same of loading one exercise into a board with the form's text measure (primer_model),
 // timed in the same blocks.
 
@@ -199,6 +200,8 @@ void Click(QWidget& window, const QString& name) {
 struct Timings {
     std::vector<double> switches;
     std::vector<double> paints;
+    // The group paint's p90 / p50 within each pass through the exercises.
+    std::vector<double> paintSpreads;
 };
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -272,6 +275,9 @@ int main(int argc, char** argv) {
                 Timings scratch;
                 Timings& into = block < 0 ? scratch : timings[std::string(formNow ? "form_" : "floor_") + way];
                 for (int exercise : *sequence) Switch(window, group, exercise, into);
+                const std::vector<double> pass(into.paints.end() - static_cast<std::ptrdiff_t>(sequence->size()),
+                                               into.paints.end());
+                into.paintSpreads.push_back(Percentile(pass, 0.9) / Percentile(pass, 0.5));
             }
         }
         std::vector<double> scratch;
@@ -283,7 +289,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, t] : timings) {
         Report("switch_" + name, t.switches);
-        if (name.starts_with("form_")) Report("paint_" + name, t.paints);
+        Report("paint_" + name, t.paints);
+        std::printf("paint_%s_pass_spread %.3f\n", name.c_str(), Percentile(t.paintSpreads, 0.5));
     }
     Report("primer_model", loads);
     return 0;
