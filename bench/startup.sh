@@ -5,19 +5,23 @@
 #
 #   startup.sh [--wine] BUILD_DIR [RUNS] [SUMMARY_FILE]
 #
-# Each run starts BUILD_DIR/natural-chains and BUILD_DIR/bench/minimal_window once each, in
-# turns that alternate which goes first, through bench/startup_probe: the time from just
+# Each run starts three windows once each, through bench/startup_probe: BUILD_DIR/natural-chains;
+# BUILD_DIR/bench/minimal_window, the plain window, which switches the display to 1600 x 900
+# before it is shown as the program must (the floor the budgets judge by); and the same plain
+# window with --no-switch ("bare"), to show what the switch itself costs. The order turns round
+# by one each run. The probe reads the time from just
 # before the exec to the first top-level window being mapped (MapNotify on the root window)
 # and to the first drawing into it (the server's DAMAGE report), both read with a monotonic
 # clock at ms resolution and better, and to the final frame (the drawing from which on the
 # window's pixels stay as they are one second after the first drawing); then RSS
 # and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
-# caches and is not counted. Prints every run, then for each figure the median and spread
-# (min-max) of each window, the program's mean and 80th percentile against the minimal
-# window's (the starts alternate, so a machine that slows down for a while slows both alike),
-# and, beside, the mean, median and 80th percentile of the runs' own ratios. SUMMARY_FILE, when
-# given, gets "figure program minimal program_mean minimal_mean program_p80 minimal_p80
-# ratio_mean ratio_median ratio_p80" lines (the first two the medians).
+# caches and is not counted. Prints every run, then for each figure, against the plain window
+# and then against the bare one, the median and spread (min-max) of each, the program's mean
+# and 80th percentile against the other's (a machine that slows down for a while slows all
+# three alike), and, beside, the mean, median and 80th percentile of the runs' own ratios.
+# SUMMARY_FILE, when given, gets "figure program minimal program_mean minimal_mean program_p80
+# minimal_p80 ratio_mean ratio_median ratio_p80" lines (the first two the medians), the
+# figures against the bare window named bare_map_ms and so on.
 #
 # --wine: BUILD_DIR is the Windows build (make windows): natural-chains.exe and
 # bench/minimal_window.exe run under Wine, in a prefix of its own whose server stays up
@@ -74,25 +78,35 @@ put_back() {
   wine reg delete 'HKCU\Software\natural-chains' /f >/dev/null 2>&1 || true
 }
 
-measure() {  # measure NAME BINARY: appends "map paint final rss pss" to $work/NAME
-  local line
-  line=$("$probe" --settle-ms 1000 -- "${start[@]}" "$2") || { echo "startup.sh: $2 did not start" >&2; exit 1; }
-  echo "$line" >>"$work/$1"
+measure() {  # measure NAME COMMAND...: appends "map paint final rss pss" to $work/NAME
+  local line name=$1
+  shift
+  line=$("$probe" --settle-ms 1000 -- "${start[@]}" "$@") || { echo "startup.sh: $* did not start" >&2; exit 1; }
+  echo "$line" >>"$work/$name"
   put_back
 }
 
+command_of() {  # the arguments that start the window NAME
+  case $1 in
+    program) echo "$program" ;;
+    minimal) echo "$minimal" ;;
+    bare) echo "$minimal --no-switch" ;;
+  esac
+}
+
 printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
+windows=(program minimal bare)
 for run in $(seq 0 "$runs"); do
-  order=(program minimal)
-  [ $((run % 2)) -eq 1 ] && order=(minimal program)
+  # Each run turns the order round by one, so that each window follows each other in turn.
+  order=("${windows[@]:$((run % 3))}" "${windows[@]:0:$((run % 3))}")
   for name in "${order[@]}"; do
-    binary=${!name}
+    read -r -a command <<<"$(command_of "$name")"
     if [ "$run" -eq 0 ]; then
-      "$probe" --settle-ms 0 -- "${start[@]}" "$binary" >/dev/null
+      "$probe" --settle-ms 0 -- "${start[@]}" "${command[@]}" >/dev/null
       put_back
       continue
     fi
-    measure "$name" "$binary"
+    measure "$name" "${command[@]}"
     printf '%-4s %-16s %9s %9s %9s %9s %9s\n' "$run" "$name" $(tail -n 1 "$work/$name")
   done
 done
@@ -111,19 +125,25 @@ distribution() {
     printf " %s %s\n", v[1], v[NR] }'
 }
 
-echo
-printf '%-10s %-24s %-24s %-17s %-17s %s\n' figure 'program median (min-max)' 'minimal median (min-max)' \
-  'mean: program/min' 'p80: program/min' 'ratio per run: mean median p80'
+# summarise OTHER PREFIX: the program against the window OTHER, figure by figure; the
+# summary lines' figures get PREFIX
+summarise() {
+  echo
+  printf '%-10s %-24s %-24s %-17s %-17s %s\n' figure 'program median (min-max)' "$1 median (min-max)" \
+    "mean: program/$1" "p80: program/$1" 'ratio per run: mean median p80'
+  local column=1 figure
+  for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
+    read -r pmean pm pp80 plo phi < <(distribution "$work/program" "$column")
+    read -r mmean mm mp80 mlo mhi < <(distribution "$work/$1" "$column")
+    paste -d ' ' "$work/program" "$work/$1" |
+      awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
+    read -r mean median p80 _ < <(distribution "$work/ratios")
+    printf '%-10s %-24s %-24s %-17s %-17s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" \
+      "$pmean/$mmean" "$pp80/$mp80" "$mean" "$median" "$p80"
+    [ -z "$summary" ] || echo "$2$figure $pm $mm $pmean $mmean $pp80 $mp80 $mean $median $p80" >>"$summary"
+    column=$((column + 1))
+  done
+}
 [ -z "$summary" ] || : >"$summary"
-column=1
-for figure in map_ms paint_ms final_ms rss_kb pss_kb; do
-  read -r pmean pm pp80 plo phi < <(distribution "$work/program" "$column")
-  read -r mmean mm mp80 mlo mhi < <(distribution "$work/minimal" "$column")
-  paste -d ' ' "$work/program" "$work/minimal" |
-    awk -v c="$column" -v n=5 '{ print $c / $(c + n) }' >"$work/ratios"
-  read -r mean median p80 _ < <(distribution "$work/ratios")
-  printf '%-10s %-24s %-24s %-17s %-17s %s %s %s\n' "$figure" "$pm ($plo-$phi)" "$mm ($mlo-$mhi)" \
-    "$pmean/$mmean" "$pp80/$mp80" "$mean" "$median" "$p80"
-  [ -z "$summary" ] || echo "$figure $pm $mm $pmean $mmean $pp80 $mp80 $mean $median $p80" >>"$summary"
-  column=$((column + 1))
-done
+summarise minimal ""
+summarise bare bare_
