@@ -68,12 +68,19 @@ if [ -n "$wine" ]; then
     { echo "startup.sh: cannot make a Wine prefix" >&2; exit 1; }
   wineserver -p
   start=(wine)
-  screen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
 fi
+screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
+screen=$(screen_size)
 # What a start ended by SIGTERM leaves under Wine: the switched screen and the record of the
-# mode to go back to.
+# mode to go back to. On Linux every window puts the screen back itself; one that did not
+# would start the next window on a switched screen, so the run stops.
 put_back() {
-  [ -n "$wine" ] || return 0
+  if [ -z "$wine" ]; then
+    local now
+    now=$(screen_size)
+    [ "$now" = "$screen" ] || { echo "startup.sh: a start left the screen at $now, not $screen" >&2; exit 1; }
+    return 0
+  fi
   xrandr -s "$screen" 2>/dev/null || true
   wine reg delete 'HKCU\Software\natural-chains' /f >/dev/null 2>&1 || true
 }
