@@ -93,21 +93,17 @@ measure() {  # measure NAME COMMAND...: appends "map paint final rss pss" to $wo
   put_back
 }
 
-command_of() {  # the arguments that start the window NAME
-  case $1 in
-    program) echo "$program" ;;
-    minimal) echo "$minimal" ;;
-    bare) echo "$minimal --no-switch" ;;
-  esac
-}
-
 printf '%-4s %-16s %9s %9s %9s %9s %9s\n' run window map_ms paint_ms final_ms rss_kb pss_kb
 windows=(program minimal bare)
 for run in $(seq 0 "$runs"); do
   # Each run turns the order round by one, so that each window follows each other in turn.
   order=("${windows[@]:$((run % 3))}" "${windows[@]:0:$((run % 3))}")
   for name in "${order[@]}"; do
-    read -r -a command <<<"$(command_of "$name")"
+    case $name in
+      program) command=("$program") ;;
+      minimal) command=("$minimal") ;;
+      bare) command=("$minimal" --no-switch) ;;
+    esac
     if [ "$run" -eq 0 ]; then
       "$probe" --settle-ms 0 -- "${start[@]}" "${command[@]}" >/dev/null
       put_back

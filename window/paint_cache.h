@@ -14,10 +14,11 @@ class QBrush;
 class QPainter;
 
 // A widget's own drawing kept as pixmaps for the size and scale they were made at, so a
-// repaint is a blit (and a fill, for an opaque look's one-colour middle). Holds the looks last shown, two unless told more, told apart by a key of
-// the owner's (a box that goes back and forth between two fills draws each twice, then
-// blits); the owner clears it when anything else it draws changes. A look is drawn straight
-// the first time and kept from its second showing: the window's first paint makes no pixmaps.
+// repaint is a blit (and a fill, for an opaque look's one-colour middle). Holds the looks last
+// shown, two unless told more, told apart by a key of the owner's (a box that goes back and
+// forth between two fills draws each twice, then blits); the owner clears it when anything
+// else it draws changes. A look is drawn straight the first time and kept from its second
+// showing: the window's first paint makes no pixmaps.
 class PaintCache {
 public:
     explicit PaintCache(std::size_t looks = 2) : entries_(looks) {}
