@@ -4,7 +4,8 @@
 //
 //   display_mode_probe [--backend x11|win32|none] STEP...
 //   STEP: switch           switch to 1600x900, print "switched" or "unchanged"
-//         restore          restore, print "restored"
+//         restore          restore, print "restored" (the display read back as it was found),
+//                          "left to another copy", "nothing to restore" or "not restored"
 //         wait             until a line (or end) on stdin, SIGINT, SIGTERM or SIGHUP, or 60 s
 //         switch-and-wait  switch, wait, restore
 // Each line is flushed at once. The exit status is 0, or 2 for a bad command line.
@@ -112,8 +113,12 @@ int main(int argc, char** argv) {
         if (step == "switch" || step == "switch-and-wait") Say(modes->SetDisplayMode(1600, 900) ? "switched" : "unchanged");
         if (step == "wait" || step == "switch-and-wait") Wait();
         if (step == "restore" || step == "switch-and-wait") {
-            modes->Restore();
-            Say("restored");
+            switch (modes->Restore()) {
+            case DisplayModeSwitch::RestoreResult::Restored: Say("restored"); break;
+            case DisplayModeSwitch::RestoreResult::LeftToOtherCopies: Say("left to another copy"); break;
+            case DisplayModeSwitch::RestoreResult::NothingHeld: Say("nothing to restore"); break;
+            case DisplayModeSwitch::RestoreResult::Failed: Say("not restored"); break;
+            }
         }
     }
     return 0;

@@ -73,16 +73,17 @@ wait_for() {
   fail "copy $1 did not say '$2'"
 }
 
-# Ends a copy with SIGTERM and checks that it restored and exited 0.
+# Ends a copy with SIGTERM and checks that it exited 0 saying $3 of its restore ("restored"
+# unless told: the display read back as it was found).
 stop_copy() {
   kill -TERM "$2"
   wait "$2" || fail "copy $1 exited with $?"
-  said "$1" restored || fail "copy $1 did not restore"
+  said "$1" "${3:-restored}" || fail "copy $1 did not say '${3:-restored}' of its restore"
 }
 
 run_once() {
   "$probe" switch restore >"$work/once.out" 2>"$work/once.err" || fail "probe exited with $?"
-  [ "$(cat "$work/once.out")" = $'unchanged\nrestored' ] || fail "probe said: $(cat "$work/once.out")"
+  [ "$(cat "$work/once.out")" = $'unchanged\nnothing to restore' ] || fail "probe said: $(cat "$work/once.out")"
 }
 
 before=$(state)
@@ -142,7 +143,7 @@ case $scenario in
     while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
     DISPLAY=":$dead" "$probe" switch restore >"$work/dead.out" 2>"$work/dead.err" || fail "dead display: exit $?"
     for run in unset dead; do
-      [ "$(cat "$work/$run.out")" = $'unchanged\nrestored' ] || fail "$run: probe said $(cat "$work/$run.out")"
+      [ "$(cat "$work/$run.out")" = $'unchanged\nnothing to restore' ] || fail "$run: probe said $(cat "$work/$run.out")"
       [ "$(wc -l <"$work/$run.err")" -eq 1 ] || fail "$run: expected one line on stderr"
     done
     expect_state "$before" "the display changed"
@@ -154,7 +155,7 @@ case $scenario in
     kill -TERM "$WITH_XSERVER_PID"
     for _ in $(seq 50); do kill -0 "$WITH_XSERVER_PID" 2>/dev/null || break; sleep 0.1; done
     start=$SECONDS
-    stop_copy a "$copy"
+    stop_copy a "$copy" "not restored"
     [ $((SECONDS - start)) -le 2 ] || fail "the restore hung on the dead server"
     # Its display number may already belong to another test's new server, which must not be
     # touched: no record of this copy there.
@@ -174,7 +175,7 @@ case $scenario in
     if said a switched; then switcher=(a "$a"); follower=(b "$b"); else switcher=(b "$b"); follower=(a "$a"); fi
     [ "$(record | grep -o 'holder' | wc -l)" -eq 2 ] || fail "the record does not list both copies: $(record)"
     if [ "$scenario" = two-copies-switcher-ends-first ]; then first=("${switcher[@]}"); last=("${follower[@]}"); else first=("${follower[@]}"); last=("${switcher[@]}"); fi
-    stop_copy "${first[@]}"
+    stop_copy "${first[@]}" "left to another copy"
     expect_switched "$before" "after the first copy ended while the other runs"
     stop_copy "${last[@]}"
     expect_state "$before" "the last copy did not bring back the mode found before the first"

@@ -250,6 +250,7 @@ case $compositor in
     exec 7>&-
     expect_exit 0 "the restore"
     expect_mode 1920x1080 "after the restore" 2
+    [ "$(cat "$work/probe.out")" = $'switched\nrestored' ] || fail "the probe said $(tr '\n' ' ' <"$work/probe.out")"
     echo "$compositor: switched to 1600x900 and back: $(tr '\n' ' ' <"$work/probe.out")"
     if [ "$compositor" = sway ]; then
       # The program itself, on sway's XWayland: switched, and back through its guard.

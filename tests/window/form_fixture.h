@@ -43,7 +43,10 @@ public:
         log_.height = height;
         return succeeds_;
     }
-    void Restore() override { ++log_.restoreCalls; }
+    RestoreResult Restore() override {
+        ++log_.restoreCalls;
+        return RestoreResult::NothingHeld;
+    }
 
 private:
     SwitchLog& log_;

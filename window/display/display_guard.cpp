@@ -71,9 +71,10 @@ public:
         return inner_->SetDisplayMode(width, height);
     }
 
-    void Restore() override {
-        inner_->Restore();
+    RestoreResult Restore() override {
+        const RestoreResult result = inner_->Restore();
         DismissGuard();
+        return result;
     }
 
     std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }

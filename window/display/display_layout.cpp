@@ -207,3 +207,15 @@ std::string Describe(const OutputLayout& layout) {
     }
     return text.empty() ? "no output enabled" : text;
 }
+
+bool SameModesAndPlaces(const OutputLayout& a, const OutputLayout& b) {
+    if (a.outputs.size() != b.outputs.size()) return false;
+    for (const Output& o : a.outputs) {
+        const Output* other = FindOutput(b, o.name);
+        if (other == nullptr || o.mode.width != other->mode.width || o.mode.height != other->mode.height ||
+            o.mode.refreshMilliHz != other->mode.refreshMilliHz || o.x != other->x || o.y != other->y ||
+            o.sideways != other->sideways || o.scale != other->scale)
+            return false;
+    }
+    return true;
+}

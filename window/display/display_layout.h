@@ -65,3 +65,8 @@ std::vector<std::string> FormatLayout(const OutputLayout& layout);
 std::optional<OutputLayout> ParseLayout(const std::vector<std::string>& lines);
 
 std::string Describe(const OutputLayout& layout);
+
+// Whether the same outputs are enabled in both, each with a mode of the same size and refresh
+// at the same place, turned and scaled alike: what a person looking at the screens would tell
+// apart. Mode ids and the lists of modes are not compared.
+bool SameModesAndPlaces(const OutputLayout& a, const OutputLayout& b);

@@ -16,7 +16,7 @@ namespace {
 class FixedDisplayMode final : public DisplayModeSwitch {
 public:
     bool SetDisplayMode(std::uint16_t, std::uint16_t) override { return false; }
-    void Restore() override {}
+    RestoreResult Restore() override { return RestoreResult::NothingHeld; }
 };
 
 #if !defined(_WIN32)

@@ -19,9 +19,15 @@ public:
     // refuses; returns whether the mode changed.
     virtual bool SetDisplayMode(std::uint16_t width, std::uint16_t height) = 0;
 
-    // Puts back what SetDisplayMode replaced. Safe to call more than once, and a no-op when
-    // nothing was switched. Destroying a backend that switched restores as well.
-    virtual void Restore() = 0;
+    enum class RestoreResult {
+        NothingHeld,        // no switch was held: none made, or put back already
+        Restored,           // the display, read back, is as it was found
+        LeftToOtherCopies,  // another copy still holds the switch: the last one to end restores
+        Failed,             // not put back; the diagnostics said why
+    };
+    // Puts back what SetDisplayMode replaced. Safe to call more than once: NothingHeld after
+    // the first. Destroying a backend that switched restores as well.
+    virtual RestoreResult Restore() = 0;
 
     // The part of the screen, in its own pixels, that every output showing the switched
     // output's picture shows once SetDisplayMode has run (a projector mirroring a smaller

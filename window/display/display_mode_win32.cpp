@@ -157,7 +157,7 @@ public:
     ~Win32DisplayModeSwitch() override { Restore(); }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
-    void Restore() override;
+    RestoreResult Restore() override;
 
 private:
     void Tell(const std::string& message) const {
@@ -216,8 +216,8 @@ bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t h
     return false;
 }
 
-void Win32DisplayModeSwitch::Restore() {
-    if (!holding_) return;
+DisplayModeSwitch::RestoreResult Win32DisplayModeSwitch::Restore() {
+    if (!holding_) return RestoreResult::NothingHeld;
     holding_ = false;
     const RecordLock lock;
     std::optional<Record> record = ReadRecord();
@@ -228,7 +228,7 @@ void Win32DisplayModeSwitch::Restore() {
         if (!record->holders.empty()) {
             // Another copy still runs on the switched display; the last one to end restores.
             WriteRecord(*record);
-            return;
+            return RestoreResult::LeftToOtherCopies;
         }
         original = record->original;
     }
@@ -236,9 +236,16 @@ void Win32DisplayModeSwitch::Restore() {
     const std::optional<DEVMODEA> now = CurrentMode();
     if (!(now && SameMode(*now, original)) && ChangeDisplaySettingsA(&original, 0) != DISP_CHANGE_SUCCESSFUL) {
         Tell("the system refused to put back " + Describe(original));
-        return;
+        return RestoreResult::Failed;
+    }
+    // Read back: a driver that said yes and did otherwise has not put the mode back.
+    const std::optional<DEVMODEA> after = CurrentMode();
+    if (!after || !SameMode(*after, original)) {
+        Tell("the system took " + Describe(original) + " but shows " + (after ? Describe(*after) : "no mode"));
+        return RestoreResult::Failed;
     }
     RemoveRecord();
+    return RestoreResult::Restored;
 }
 
 }  // namespace

@@ -778,6 +778,19 @@ bool Apply(Connection& connection, const Resources& resources, const Layout& fro
     return !connection.Failed();
 }
 
+// Whether the server shows `wanted` now: the CRTCs and the primary read afresh, the screen's size
+// in pixels asked anew (the connection's own description is the one from its start).
+bool ReadsAs(Connection& connection, const Resources& resources, const Layout& wanted, bool hasPrimary) {
+    const auto geometry = xcb_get_geometry(connection.get(), connection.root());
+    Layout now = ReadLayout(connection, resources, hasPrimary);
+    const auto root = connection.Answer(xcb_get_geometry_reply, geometry);
+    if (!root) return false;
+    now.width = root->width;
+    now.height = root->height;
+    return SameCrtcs(now.crtcs, wanted.crtcs) && now.width == wanted.width && now.height == wanted.height &&
+           (wanted.primary == 0 || now.primary == wanted.primary);
+}
+
 // After a failed Apply: back to `wanted` from whatever is lit now, or at least every CRTC of it
 // lit again as it was, so that no screen is left dark.
 bool Relight(Connection& connection, const Resources& resources, const Layout& wanted, bool hasPrimary) {
@@ -806,7 +819,7 @@ public:
     ~X11DisplayModeSwitch() override { Restore(); }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
-    void Restore() override;
+    RestoreResult Restore() override;
     std::optional<Area> SharedArea() const override { return shared_; }
     void RestoreAbandoned(long pid) override;
 
@@ -816,7 +829,7 @@ private:
     }
     // Takes the holders that `gone` picks off the record of the display `name` and, when no
     // copy holds the switch after that, puts the layout back.
-    void RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone, bool abandoned);
+    RestoreResult RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone, bool abandoned);
     // Puts back the record's layout; false when the server refused.
     bool PutBack(Connection& connection, const Resources& resources, const Record& record, bool hasPrimary);
 
@@ -832,7 +845,13 @@ bool X11DisplayModeSwitch::PutBack(Connection& connection, const Resources& reso
     const Layout target = PlanRestore(resources, record, now);
     // Already as it was (put back by hand, say): no need to blank the screen for it.
     if (Matches(now, target)) return true;
-    if (Apply(connection, resources, now, target)) return true;
+    if (Apply(connection, resources, now, target)) {
+        // Read back: a server that took every request and shows otherwise has not put it back.
+        if (ReadsAs(connection, resources, target, hasPrimary)) return true;
+        Tell("the X server took " + Describe(resources, target) + " but shows " +
+             Describe(resources, ReadLayout(connection, resources, hasPrimary)));
+        return false;
+    }
     Tell("the X server refused to put back " + Describe(resources, target));
     if (!Relight(connection, resources, now, hasPrimary)) Tell("and could not light again " + Describe(resources, now));
     return false;
@@ -937,11 +956,11 @@ bool X11DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t hei
     return false;
 }
 
-void X11DisplayModeSwitch::Restore() {
-    if (!holding_) return;
+DisplayModeSwitch::RestoreResult X11DisplayModeSwitch::Restore() {
+    if (!holding_) return RestoreResult::NothingHeld;
     holding_ = false;
     const Holder self = Self();
-    RestoreFor(displayName_, [&self](const Holder& h) { return h == self; }, false);
+    return RestoreFor(displayName_, [&self](const Holder& h) { return h == self; }, false);
 }
 
 void X11DisplayModeSwitch::RestoreAbandoned(long pid) {
@@ -950,12 +969,13 @@ void X11DisplayModeSwitch::RestoreAbandoned(long pid) {
     RestoreFor(DisplayName(), [&](const Holder& h) { return h.host == host && h.pid == pid; }, true);
 }
 
-void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::function<bool(const Holder&)>& gone,
-                                      bool abandoned) {
+DisplayModeSwitch::RestoreResult X11DisplayModeSwitch::RestoreFor(const std::string& name,
+                                                                   const std::function<bool(const Holder&)>& gone,
+                                                                   bool abandoned) {
     Connection connection(name);
     if (!connection.open()) {
         if (!abandoned) Tell("the X display \"" + name + "\" has gone; nothing to put back");
-        return;
+        return RestoreResult::Failed;
     }
     xcb_connection_t* c = connection.get();
     xcb_prefetch_extension_data(c, &xcb_randr_id);
@@ -973,25 +993,25 @@ void X11DisplayModeSwitch::RestoreFor(const std::string& name, const std::functi
     if (!record || std::erase_if(record->holders, gone) == 0) {
         // A copy that ended before it switched has nothing here.
         if (!abandoned) Tell("the X display \"" + name + "\" holds no record of this switch; nothing to put back");
-        return;
+        return abandoned ? RestoreResult::NothingHeld : RestoreResult::Failed;
     }
     const std::string host = HostName();
     std::erase_if(record->holders, [&](const Holder& h) { return !IsRunning(h, host); });
     if (!record->holders.empty()) {
         // Another copy still runs on the switched display; the last one to end restores.
         rootRecord.Write(*record);
-        return;
+        return RestoreResult::LeftToOtherCopies;
     }
     const std::optional<Resources> resources =
         resourcesCookie ? ReadResources(connection, *resourcesCookie) : std::nullopt;
     if (!resources) {
         Tell("the X server lists no screen resources; the mode was not put back");
-        return;
+        return RestoreResult::Failed;
     }
-    if (PutBack(connection, *resources, *record, hasPrimary)) {
-        rootRecord.Remove();
-        if (abandoned) Tell("put the display back after the program ended without doing so");
-    }
+    if (!PutBack(connection, *resources, *record, hasPrimary)) return RestoreResult::Failed;
+    rootRecord.Remove();
+    if (abandoned) Tell("put the display back after the program ended without doing so");
+    return RestoreResult::Restored;
 }
 
 }  // namespace

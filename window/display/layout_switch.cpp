@@ -15,11 +15,11 @@ public:
     ~LayoutSwitch() override { Restore(); }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
-    void Restore() override {
-        if (!holding_) return;
+    RestoreResult Restore() override {
+        if (!holding_) return RestoreResult::NothingHeld;
         holding_ = false;
         const Holder self = Self();
-        RestoreFor([&self](const Holder& h) { return h == self; }, false);
+        return RestoreFor([&self](const Holder& h) { return h == self; }, false);
     }
     void RestoreAbandoned(long pid) override {
         const std::string host = HostName();
@@ -31,7 +31,7 @@ private:
     void Tell(const std::string& message) const {
         if (diagnostics_) diagnostics_("display mode: " + message);
     }
-    void RestoreFor(const std::function<bool(const Holder&)>& gone, bool abandoned);
+    RestoreResult RestoreFor(const std::function<bool(const Holder&)>& gone, bool abandoned);
 
     std::unique_ptr<CompositorOutputs> outputs_;
     DisplayModeDiagnostics diagnostics_;
@@ -91,36 +91,43 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     return false;
 }
 
-void LayoutSwitch::RestoreFor(const std::function<bool(const Holder&)>& gone, bool abandoned) {
+DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFor(const std::function<bool(const Holder&)>& gone, bool abandoned) {
     SwitchRecordFile file(outputs_->Name());
     file.Lock();
     std::optional<SwitchRecord> record = file.Read();
     if (!record || std::erase_if(record->holders, gone) == 0) {
         if (!abandoned) Tell("no record of this switch in " + file.path() + "; nothing to put back");
-        return;
+        return abandoned ? RestoreResult::NothingHeld : RestoreResult::Failed;
     }
     const std::string host = HostName();
     std::erase_if(record->holders, [&](const Holder& h) { return !IsRunning(h, host); });
     if (!record->holders.empty()) {
         // Another copy still runs on the switched display; the last one to end restores.
         file.Write(*record);
-        return;
+        return RestoreResult::LeftToOtherCopies;
     }
     const std::optional<OutputLayout> original = ParseLayout(record->original);
     std::string problem;
     const std::optional<OutputLayout> now = outputs_->Read(problem);
     if (!original || !now) {
         Tell(original ? problem + "; the mode was not put back" : "the record " + file.path() + " does not read");
-        return;
+        return RestoreResult::Failed;
     }
     const Output* switched = SwitchedOutput(*original);
     const OutputLayout target = PlanRestore(*original, *now, switched != nullptr ? switched->name : "");
-    if (!outputs_->Apply(*now, target, problem)) {
+    if (!SameModesAndPlaces(*now, target) && !outputs_->Apply(*now, target, problem)) {
         Tell("the compositor refused to put back " + Describe(target) + " (" + problem + ")");
-        return;
+        return RestoreResult::Failed;
+    }
+    // Read back: a compositor that said yes and did otherwise has not put the display back.
+    const std::optional<OutputLayout> after = outputs_->Read(problem);
+    if (!after || !SameModesAndPlaces(*after, target)) {
+        Tell("the compositor took " + Describe(target) + " but shows " + (after ? Describe(*after) : problem));
+        return RestoreResult::Failed;
     }
     file.Remove();
     if (abandoned) Tell("put the display back after the program ended without doing so");
+    return RestoreResult::Restored;
 }
 
 }  // namespace
