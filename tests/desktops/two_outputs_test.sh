@@ -25,6 +25,9 @@ mkdir -p "$dumps"
 
 # The lit outputs, one a line: "NAME WxH+X+Y" and " primary" after the primary one.
 lit() { xrandr --query | awk '$2 == "connected" { for (i = 3; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { print $1, $i ($3 == "primary" ? " primary" : ""); break } }'; }
+# How output $1 is lit, exactly: "NAME connected [primary] WxH+X+Y (MODE_ID) ROTATION", the mode's
+# id telling it from another mode of the same size.
+lit_exactly() { xrandr --verbose | sed -n "s/^\($1 connected \(primary \)\?[0-9x+]* ([0-9a-fx]*) [a-z]*\).*/\1/p"; }
 screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 
@@ -102,14 +105,18 @@ for case in "${cases[@]}"; do
       # A projector plugged in, and set up right of the teacher's screen, while the program runs.
       reset
       read_back before
+      teacher=$(lit_exactly DUMMY0)
       start_program
       expect "the window" "$(window_place)" "258,260 1084x380"
       xrandr --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 || fail "cannot plug the projector in"
       read_back during
+      projector=$(lit_exactly DUMMY1)
       escape
       read_back after
       expect "the teacher's screen" "$(lit | grep '^DUMMY0')" "DUMMY0 1920x1080+0+0 primary"
+      expect "the teacher's screen's mode" "$(lit_exactly DUMMY0)" "$teacher"
       expect "the projector" "$(lit | grep '^DUMMY1')" "DUMMY1 1280x1024+1920+0"
+      expect "the projector's mode" "$(lit_exactly DUMMY1)" "${projector/+1600+/+1920+}"
       expect_no_overlap_nor_dead_area
       ;;
     unplugged)
@@ -117,12 +124,14 @@ for case in "${cases[@]}"; do
       reset
       xrandr --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 || fail "cannot set up the projector"
       read_back before
+      teacher=$(lit_exactly DUMMY0)
       start_program
       xrandr --output DUMMY1 --off || fail "cannot unplug the projector"
       read_back during
       escape
       read_back after
       expect "the outputs lit" "$(lit)" "DUMMY0 1920x1080+0+0 primary"
+      expect "the teacher's screen's mode" "$(lit_exactly DUMMY0)" "$teacher"
       expect_no_overlap_nor_dead_area
       ;;
     mirrored)
