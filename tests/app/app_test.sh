@@ -4,13 +4,16 @@
 # (real input through XTEST) and looked at with xrandr and xwininfo. Runs inside
 # tests/xserver/with-xserver, which sets up the server.
 #
-#   app_test.sh SCENARIO PROGRAM CLOSE_REQUEST SCREENSHOT_DIR
+#   app_test.sh SCENARIO PROGRAM CLOSE_REQUEST SCREENSHOT_DIR DESIGN_SHEET
+#
+# DESIGN_SHEET (tests/window/design-sheet.txt) says where the design puts what is pressed.
 set -uo pipefail
 
 scenario=${1:?scenario}
 program=${2:?program}
 close_request=${3:?close_request}
 shots=${4:?screenshot directory}
+sheet=${5:?design sheet}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" app
@@ -99,6 +102,86 @@ pointer_at() {
   [ -z "${3:-}" ] || { xdotool click "$3"; sleep 0.3; }
 }
 
+# Control $1's place on the design sheet: "left top width height" in client coordinates.
+place() {
+  local found
+  found=$(awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$sheet")
+  [ -n "$found" ] || fail "the design sheet has no $1"
+  echo "$found"
+}
+
+# Presses the middle of control $1 of the design sheet.
+press() {
+  local left top width height
+  read -r left top width height <<<"$(place "$1")"
+  pointer_at $((left + width / 2)) $((top + height / 2)) 1
+}
+
+# How many pixels of the window's rectangle X Y W H are of the kind $5: greenish (the marker's
+# tick), green (0, 128, 0: «Верно!») or red (255, 0, 0: «Не готово!»).
+count_pixels() {
+  xwd -silent -id "$window" | convert xwd:- -crop "${3}x${4}+${1}+${2}" +repage -depth 8 txt:- |
+    awk -v kind="$5" 'NR > 1 {
+      split($2, c, /[(),]/); r = c[2]; g = c[3]; b = c[4]
+      if (kind == "greenish") hit = g >= 100 && g - r >= 40 && g - b >= 40
+      else if (kind == "green") hit = r == 0 && g == 128 && b == 0
+      else hit = r == 255 && g == 0 && b == 0
+      n += hit }
+      END { print n + 0 }'
+}
+
+# Fails unless the marker stands beside exercise button $1 (the current exercise's), and nowhere
+# else beside the buttons.
+expect_marker_beside() {
+  local name left top width height at x others=0 k
+  for name in Btn_1 Btn_2 Btn_3 Button1 Button2 Button3 Button4 Button5 Button6 Button7; do
+    read -r left top width height <<<"$(place "$name")"
+    # Left of the left column's buttons, right of the right column's.
+    if [ "$left" -lt 990 ]; then x=$((left - 30)); else x=$((left + width)); fi
+    at=$(count_pixels "$x" $((top - 3)) 30 $((height + 6)) greenish)
+    if [ "$name" = "$1" ]; then
+      [ "$at" -gt 20 ] || fail "the marker is not beside $1 ($at green pixels there)"
+    else
+      others=$((others + at))
+    fi
+  done
+  [ "$others" -eq 0 ] || fail "green pixels beside buttons other than $1 ($others)"
+}
+
+# Fails unless the check message shows in colour $1 (green or red), and nothing of the other.
+expect_message() {
+  local left top width height wanted other
+  read -r left top width height <<<"$(place otvet)"
+  wanted=$(count_pixels "$left" "$top" "$width" "$height" "$1")
+  other=$(count_pixels "$left" "$top" "$width" "$height" "$([ "$1" = green ] && echo red || echo green)")
+  [ "$wanted" -gt 20 ] && [ "$other" -eq 0 ] || fail "the message is not $1: $wanted $1 pixels, $other of the other"
+}
+
+# Presses exercise button $1 and checks the exercise loaded: the marker moved beside it.
+choose() {
+  press "$1"
+  expect_marker_beside "$1"
+}
+
+# A digest of the chain's row of boxes as the screen shows it.
+chain_row() {
+  local left top width height
+  read -r left top width height <<<"$(place GB)"
+  read -r _ top _ height <<<"$(place img_1)"
+  xwd -silent -id "$window" | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage rgb:- | md5sum
+}
+
+# Without the pictures there is no marker to look for: exercise button $1 is pressed, the chain
+# changes, and «проверка» answers (red: nothing is uncovered).
+choose_without_pictures() {
+  local row
+  row=$(chain_row)
+  press "$1"
+  [ "$(chain_row)" != "$row" ] || fail "pressing $1 did not change the chain"
+  press SpeedButton1
+  expect_message red
+}
+
 # The middles of the visible reveal squares, found by their fill colour, in client coordinates.
 reveal_squares() {
   xwd -silent -id "$window" | convert xwd:- txt:- |
@@ -118,7 +201,7 @@ close_and_check() {
   case $how in
     escape) pointer_at 540 190; xdotool key Escape ;;
     enter) pointer_at 540 190; xdotool key Return ;;  # "выход" has the focus at start
-    button) pointer_at 992 336 1 ;;  # "выход"
+    button) press Btn_close ;;
     close-request) "$close_request" "$window" || fail "cannot send the close request" ;;
     SIGINT) kill -INT "$pid"; expected=130 ;;
     SIGTERM) kill -TERM "$pid"; expected=143 ;;
@@ -174,7 +257,7 @@ case $scenario in
     fi
     expect_window_at 418 350
     # Still works: exercise 3, then close.
-    pointer_at 968 82 1
+    choose Btn_3
     close_and_check "$before" escape
     pass
     ;;
@@ -190,7 +273,7 @@ case $scenario in
     expect_window_at 258 260
     grep -qx "natural-chains: the pictures are left out: cannot find natural-chains-svg.so (looked for .*$work/alone/natural-chains-svg.so)" \
       "$work/program.err" || fail "stderr does not say the pictures are missing: $(cat "$work/program.err")"
-    pointer_at 968 82 1  # "3"
+    choose_without_pictures Btn_3
     close_and_check "$before" escape
     : >"$work/program.err"
     program_env=(WAYLAND_DISPLAY=wayland-none-here)
@@ -205,13 +288,18 @@ case $scenario in
     before=$(state)
     start_program
     shoot start
-    pointer_at 968 82 1  # "3"
+    expect_marker_beside Btn_1
+    choose Btn_3
     shoot exercise-3
-    pointer_at 1016 178 1  # "10"
+    choose Button7
     squares=$(reveal_squares)
     [ "$(wc -w <<<"$squares")" -eq 4 ] || fail "exercise 10 shows reveal squares at '$squares', not four"
-    for x in $squares; do pointer_at "$x" 220 1; done
-    pointer_at 732 334 1  # "проверка"
+    press SpeedButton1
+    expect_message red
+    read -r _ top _ height <<<"$(place pup_1)"
+    for x in $squares; do pointer_at "$x" $((top + height / 2)) 1; done
+    press SpeedButton1
+    expect_message green
     shoot exercise-10-uncovered
     close_and_check "$before" escape
     for shot in start exercise-3 exercise-10-uncovered; do
@@ -324,7 +412,7 @@ case $scenario in
     grep -q "natural-chains: display mode: the X server refused .* 1600x900@60Hz at 0,0; staying at .* 1920x1080@60Hz at 0,0" \
       "$work/program.err" || fail "stderr does not say the switch was refused: $(cat "$work/program.err")"
     expect_window_at 418 350
-    pointer_at 968 82 1  # "3": the program still works
+    choose Btn_3  # the program still works
     close_and_check "$before" escape
     pass
     ;;

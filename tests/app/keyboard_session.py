@@ -6,7 +6,7 @@ design's order to each exercise button, Space to load it, F6 into the exercise, 
 through every withheld item up to «проверка», Space there for a green «Верно!», F6 back; Escape
 at the end, and the display is as it was.
 
-    keyboard_session.py PROGRAM DESIGN_PLACES DISPLAY_STATE
+    keyboard_session.py PROGRAM DESIGN_SHEET DISPLAY_STATE
 """
 
 import re
@@ -21,8 +21,8 @@ TAB_ORDER = ["Btn_close", "Btn_3", "Btn_2", "Btn_1"] + [f"Button{k}" for k in ra
 
 
 class KeyboardSession(Session):
-    def __init__(self, program, places, display_state):
-        super().__init__(program, places, display_state, leak_check=False, wine=False)
+    def __init__(self, program, sheet, display_state):
+        super().__init__(program, sheet, display_state, leak_check=False, wine=False)
         self.focus = "Btn_close"
         self.keys = 0
 

@@ -4,10 +4,12 @@
 
 Runs inside tests/xserver/with-xserver. Input goes in through xdotool alone (XTEST: real
 pointer presses and key presses, never events sent to a window, which Qt ignores), at the
-places the design gives (design_places prints them). Results are read back from the screen
+places the design sheet gives (tests/window/design-sheet.txt, written by hand from the design,
+so that a control moved in the program's design table is pressed at its right place and
+missed). Results are read back from the screen
 alone: screenshots of the root window (xwd), taken apart here.
 
-    pupil_session.py PROGRAM DESIGN_PLACES DISPLAY_STATE [--leak-check | --wine]
+    pupil_session.py PROGRAM DESIGN_SHEET DISPLAY_STATE [--leak-check | --wine]
 
 --leak-check: the program is an AddressSanitizer build running with leak detection on; the
 session fails on any report of it.
@@ -133,14 +135,16 @@ def runs(values):
 
 
 class Session:
-    def __init__(self, program, places, display_state, leak_check, wine):
+    def __init__(self, program, sheet, display_state, leak_check, wine):
         self.command = ["wine", program] if wine else [program]
         self.program = program
         self.wine = wine
         self.design = {}
-        for line in run(places).splitlines():
-            name, *numbers = line.split()
-            self.design[name] = tuple(int(n) for n in numbers)
+        with open(sheet, encoding="utf-8") as lines:
+            for line in lines:
+                if line.strip() and not line.startswith("#"):
+                    name, *numbers = line.split()
+                    self.design[name] = tuple(int(n) for n in numbers)
         self.display_state = display_state
         self.leak_check = leak_check
         self.events = {"pointer moves": 0, "button presses": 0, "key presses": 0}
@@ -153,7 +157,7 @@ class Session:
         self.last = None
         self.shots = 0
 
-    # Design places, in client coordinates.
+    # Places on the design sheet, in client coordinates: (left, top, right, bottom).
     def place(self, name):
         left, top, width, height = self.design[name]
         return left, top, left + width, top + height
@@ -165,7 +169,7 @@ class Session:
     # Input, all of it through XTEST; the pointer never leaves the window, so the window
     # keeps the keyboard (no window manager: the focus follows the pointer).
     def move(self, x, y):
-        w, h = self.design["window"][:2]
+        w, h = self.design["window"][2:]
         check(0 <= x < w and 0 <= y < h, f"({x}, {y}) is outside the window")
         # xdotool's --sync waits for a motion, which a move to where the pointer is never makes.
         if (x, y) == self.pointer:
@@ -250,7 +254,7 @@ class Session:
     def marker(self, shot):
         """Bounding box of the green pixels beside the exercise buttons, or None."""
         group_right = self.place("GB")[2]
-        w = self.design["window"][0]
+        w = self.design["window"][2]
         rows = [self.place(b)[k] for b in BUTTONS for k in (1, 3)]
         points = [(x, y) for y in range(min(rows) - 8, max(rows) + 8) for x in range(group_right, w)
                   if greenish(shot.rgb(x, y))]
@@ -281,7 +285,7 @@ class Session:
         field = lambda name: int(re.search(rf"{name}: *(-?\d+)", info).group(1))
         self.origin = field("Absolute upper-left X"), field("Absolute upper-left Y")
         size = field("Width"), field("Height")
-        client = tuple(self.design["window"][:2])
+        client = tuple(self.design["window"][2:])
         if self.wine:
             # Wine's own frame: the same border left, right and below, the caption above.
             border = (size[0] - client[0]) // 2

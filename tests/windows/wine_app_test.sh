@@ -4,7 +4,7 @@
 # xdotool and looked at with xrandr, the Windows registry and screenshots. Runs inside
 # tests/xserver/with-xserver; every case of a group shares its server and one Wine prefix.
 #
-#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe DESIGN_PLACES SCREENSHOT_DIR
+#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe DESIGN_SHEET SCREENSHOT_DIR
 #
 # closing: Escape, «выход», the window's close box, a log-off, each putting the display back;
 #          the window centred with its Russian title, and a screenshot of it
@@ -15,7 +15,7 @@ set -uo pipefail
 group=${1:?group}
 program=${2:?program}
 end_session=${3:?end_session}
-places=${4:?design_places}
+sheet=${4:?design sheet}
 shots=${5:?screenshot directory}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
@@ -34,9 +34,8 @@ trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 # The record a copy leaves for the next start (window/display/display_mode_win32.cpp), if any.
 record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Holders|Original'; }
 
-# Design places, in client coordinates: "NAME left top width height".
-place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' <(run_places); }
-run_places() { [ -s "$work/places" ] || "$places" >"$work/places"; cat "$work/places"; }
+# Places on the design sheet, in client coordinates: "left top width height".
+place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$sheet"; }
 
 # Starts the program and waits for its window; sets $pid, $window and the client area's
 # origin $cx,$cy. Without a window manager Wine draws the frame itself, inside the X window:

@@ -3,7 +3,7 @@
 # Runs tests/app/pupil_session.py on the Windows program in a Wine prefix of its own, made on
 # this test's X server and removed afterwards.
 #
-#   wine_session.sh PYTHON PUPIL_SESSION PROGRAM.exe DESIGN_PLACES DISPLAY_STATE
+#   wine_session.sh PYTHON PUPIL_SESSION PROGRAM.exe DESIGN_SHEET DISPLAY_STATE
 set -uo pipefail
 python=${1:?python}
 session=${2:?pupil_session.py}
