@@ -4,15 +4,20 @@
 # session bus: active at start (Escape closes it with nothing pressed first), its frame centred
 # on the switched screen, no taskbar or pager entry, back at once when minimised, its size kept
 # against a resize request, and the display put back after Escape and after the manager's own
-# close. Runs inside dbus-run-session and tests/xserver/with-xserver --add-mode 1600x900.
+# close. The minimise and the resize are judged by what the manager is seen to do (WINDOW_EVENTS
+# watches the window): where it iconifies the window, the window must come back; where it
+# grants the resize, the size must come back; where it refuses, the test says so and checks
+# that the window stays as it was. Runs inside dbus-run-session and tests/xserver/with-xserver
+# --add-mode 1600x900.
 #
-#   window_manager_test.sh MANAGER PROGRAM
+#   window_manager_test.sh MANAGER PROGRAM WINDOW_EVENTS
 #
 # MANAGER: openbox, xfwm4, kwin, mutter, icewm or fluxbox.
 set -uo pipefail
 
 manager=${1:?manager}
 program=${2:?program}
+window_events=${3:?window_events}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "wm-$manager"
@@ -32,7 +37,8 @@ esac
 command -v "${command[0]}" >/dev/null || fail "${command[0]} is not installed"
 "${command[@]}" </dev/null >"$work/manager.log" 2>&1 &
 manager_pid=$!
-trap 'kill "$manager_pid" 2>/dev/null; cleanup' EXIT
+watcher=
+trap 'kill "$manager_pid" ${watcher:-} 2>/dev/null; cleanup' EXIT
 # Up once it names its check window on the root window, and that window has its name.
 for _ in $(seq 200); do
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
@@ -60,6 +66,31 @@ expect_exit() {
 
 expect_restored() {
   diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $1 under $manager"; }
+}
+
+# Watches the window from here on: its events go to $work/events, a line each.
+watch_window() {
+  "$window_events" "$window" >"$work/events" 2>"$work/events.err" &
+  watcher=$!
+  for _ in $(seq 100); do grep -qx ready "$work/events" && return 0; sleep 0.05; done
+  fail "cannot watch the window: $(cat "$work/events.err")"
+}
+stop_watching() { kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; }
+# Waits up to $2 seconds for an event line matching the extended regex $1 after line $3 (0
+# unless told); prints the first such line's number.
+wait_for_event() {
+  local line
+  for _ in $(seq $(($2 * 20 + 1))); do
+    line=$(awk -v from="${3:-0}" -v re="$1" 'NR > from && $0 ~ re { print NR; exit }' "$work/events")
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# Whether the window shows as normal: mapped and viewable, WM_STATE Normal, not hidden.
+shown_normally() {
+  xwininfo -id "$window" | grep -q 'Map State: IsViewable' && xprop -id "$window" WM_STATE | grep -q 'state: Normal' &&
+    ! net_state | grep -q _NET_WM_STATE_HIDDEN
 }
 
 client() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
@@ -91,15 +122,44 @@ expect_restored "Escape"
 echo "$manager: Escape with nothing pressed first closed it; the display is back"
 
 start_program
+watch_window
 xdotool windowminimize "$window"
-sleep 1.5
-xwininfo -id "$window" | grep -q 'Map State: IsViewable' && ! net_state | grep -q _NET_WM_STATE_HIDDEN ||
-  fail "after a minimise the window stays hidden under $manager: $(net_state)"
+# Iconified: the manager unmaps the client window and marks it Iconic or hidden.
+if iconified=$(wait_for_event '^(unmap|wm_state Iconic|net_wm_state .*_NET_WM_STATE_HIDDEN)' 3); then
+  back=
+  for _ in $(seq 60); do
+    wait_for_event '^map$' 0 "$iconified" >/dev/null && shown_normally && { back=1; break; }
+    sleep 0.05
+  done
+  [ -n "$back" ] || fail "$manager iconified the window and it did not come back: $(tr '\n' ';' <"$work/events"), $(net_state)"
+  echo "$manager: iconified the window on a minimise request; it came straight back"
+elif xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MINIMIZE; then
+  fail "$manager allows minimising the window but did not iconify it within 3 s: $(tr '\n' ';' <"$work/events")"
+else
+  shown_normally || fail "$manager did not iconify the window, yet it is not shown normally: $(net_state)"
+  echo "$manager: refuses to minimise this window (no MINIMIZE among its allowed actions); it stays shown"
+fi
+
+# The manager's answer to a resize request: the new size (granted), or a notification of the
+# size unchanged (refused, as ICCCM has managers answer).
+from=$(wc -l <"$work/events")
 xdotool windowsize "$window" 600 200
-sleep 1.5
-read -r x y w h < <(client)
-[ "${w}x$h" = 1084x380 ] || fail "a resize request left the window ${w}x$h under $manager"
-echo "$manager: a minimise brought it straight back, a resize request left it 1084x380"
+answer=$(wait_for_event '^configure ' 3 "$from") || fail "$manager did not answer a resize request within 3 s"
+if [ "$(sed -n "${answer}p" "$work/events" | cut -d' ' -f2,3)" != "1084 380" ]; then
+  kept=
+  for _ in $(seq 60); do
+    read -r x y w h < <(client)
+    [ "${w}x$h" = 1084x380 ] && { kept=1; break; }
+    sleep 0.05
+  done
+  [ -n "$kept" ] || fail "$manager granted a resize to 600x200 and the window stayed ${w}x$h"
+  echo "$manager: granted a resize request ($(sed -n "${answer}p" "$work/events")); the window took 1084x380 back"
+else
+  read -r x y w h < <(client)
+  [ "${w}x$h" = 1084x380 ] || fail "$manager refused the resize, yet the window is ${w}x$h"
+  echo "$manager: refuses to resize this window (answered with its size unchanged); it stays 1084x380"
+fi
+stop_watching
 
 wmctrl -i -c "$window" || fail "wmctrl cannot ask $manager to close the window"
 expect_exit "$manager's own close"
