@@ -68,8 +68,17 @@ print(" ".join(w + "x" + h for w, h in current))'
 sway_mode() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
 print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
 fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
-kwin_mode() { echo "unknown"; }
-weston_mode() { echo "unknown"; }
+# The outputs as wl_output tells of them (weston-info): "WxH @RATEHz +X+Y" for each current mode.
+wl_output_mode() {
+  weston-info 2>/dev/null | awk '
+    /^interface: / { output = /.wl_output./; next }
+    output && /^\tx: / { x = $2; y = $4; gsub(/,/, "", x); gsub(/,/, "", y) }
+    output && /width: .* px, height: .* px/ { size = $2 "x" $5; rate = $8 }
+    output && /flags:.*current/ { printf "%s%s @%sHz +%s+%s", (n++ ? " " : ""), size, rate, x, y }
+    END { if (n) print ""; else exit 1 }'
+}
+kwin_mode() { wl_output_mode; }
+weston_mode() { wl_output_mode; }
 
 # Where the compositor's XWayland listens, and its cookie, once it is there.
 xwayland_display() {
@@ -220,7 +229,7 @@ case $compositor in
     [ ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record" ] || fail "the record is left after the guard's restore"
     ;;
   gnome-one-mode | kwin)
-    before=$($mode)
+    before=$($mode) || fail "cannot read the outputs"
     start_program
     sleep 1
     [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
@@ -228,14 +237,17 @@ case $compositor in
     kill -TERM "$pid"
     expect_exit 143 SIGTERM
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
-    echo "$compositor: nothing switched; stderr: $(grep 'display mode' "$work/program.err")"
+    echo "$compositor: nothing switched, still $before; stderr: $(grep 'display mode' "$work/program.err")"
     ;;
   weston)
+    before=$($mode) || fail "cannot read Weston's outputs"
     start_program
+    [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
     said "this Wayland compositor offers none of the ways"
     kill -TERM "$pid"
     expect_exit 143 SIGTERM
-    echo "$compositor: runs unswitched; stderr: $(grep 'display mode' "$work/program.err")"
+    [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
+    echo "$compositor: runs unswitched at $before; stderr: $(grep 'display mode' "$work/program.err")"
     ;;
   sway | wlroots-fake | kde-fake)
     # The switch alone, through the backend the session offers: sway has no window to place
