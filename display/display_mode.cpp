@@ -58,10 +58,9 @@ std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
 }
 
 #if !defined(_WIN32)
-DisplayBackend WaylandBackendOffered(const DisplayModeDiagnostics& diagnostics) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || wayland[0] == '\0') return DisplayBackend::None;
+DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const DisplayModeDiagnostics& diagnostics) {
+    if (waylandDisplay.empty()) return DisplayBackend::None;
     auto* offered = WaylandEntry<WaylandOfferedEntry>(kWaylandOfferedSymbol, diagnostics);
-    return offered != nullptr ? static_cast<DisplayBackend>(offered()) : DisplayBackend::None;
+    return offered != nullptr ? static_cast<DisplayBackend>(offered(waylandDisplay.c_str())) : DisplayBackend::None;
 }
 #endif

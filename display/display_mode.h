@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Switches the primary display to another mode for the program's lifetime and puts back
@@ -64,11 +65,11 @@ using DisplayModeDiagnostics = std::function<void(std::string_view)>;
 std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
                                                          DisplayModeDiagnostics diagnostics = {});
 
-// The backend a Wayland session offers, by what it offers: Mutter's bus name has an owner, or
-// the compositor announces KDE's or wlroots' output management; None otherwise (Weston, or no
-// Wayland session at all). POSIX. The Wayland backends are a module of the program's own
+// The backend the Wayland session on `waylandDisplay` offers, by what it offers: Mutter's bus
+// name has an owner, or the compositor announces KDE's or wlroots' output management; None
+// otherwise (Weston, or no Wayland session at all: an empty name). POSIX. The Wayland backends are a module of the program's own
 // (program_module.h): diagnostics hears why, should it be missing.
-DisplayBackend WaylandBackendOffered(const DisplayModeDiagnostics& diagnostics = {});
+DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const DisplayModeDiagnostics& diagnostics = {});
 
 // The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 elsewhere, the
 // Wayland ones in their module (wayland_backends.h).

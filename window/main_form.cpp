@@ -28,10 +28,10 @@
 #include "focus_ring.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
+#include "platform_switch.h"
 #include "shape_widget.h"
 #include "system_colours.h"
 #if !defined(_WIN32)
-#include "display_guard.h"
 #include "window_manager_x11.h"
 #endif
 
@@ -44,39 +44,11 @@ void TellOnStandardError(std::string_view line) {
     std::fprintf(stderr, "natural-chains: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-DisplayBackend BackendForPlatform() {
-#ifdef _WIN32
-    return DisplayBackend::Win32;
-#else
-    const QString platform = QGuiApplication::platformName();
-    const bool xcb = platform == u"xcb"_s;
-    if (!xcb && !platform.startsWith(u"wayland"_s)) return DisplayBackend::None;
-    // In a Wayland session the compositor's own interface switches (XWayland's modes are
-    // make-believe); what the session offers decides which.
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        bool told = false;
-        const DisplayBackend offered = WaylandBackendOffered([&told](std::string_view line) {
-            told = true;
-            TellOnStandardError(line);
-        });
-        if (offered != DisplayBackend::None || told) return offered;
-        TellOnStandardError("display mode: this Wayland compositor offers none of the ways this program switches "
-                            "modes (GNOME's DisplayConfig, KDE's or wlroots' output management); mode left as it is");
-        return DisplayBackend::None;
-    }
-    return xcb ? DisplayBackend::X11 : DisplayBackend::None;
-#endif
-}
-
-// The switch of the platform, guarded where a process of the program's own can put the display
-// back after a crash (display_guard.h).
+// The switch of the session the window runs in.
 std::unique_ptr<DisplayModeSwitch> PlatformDisplayModeSwitch() {
-    const DisplayBackend backend = BackendForPlatform();
-#ifdef _WIN32
-    return MakeDisplayModeSwitch(backend, TellOnStandardError);
-#else
-    return Guarded(MakeDisplayModeSwitch(backend, TellOnStandardError), backend);
-#endif
+    return SessionDisplayModeSwitch({QGuiApplication::platformName().toStdString(),
+                                     qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()},
+                                    TellOnStandardError);
 }
 
 QString FromModel(const std::string& text) { return QString::fromUtf8(text); }

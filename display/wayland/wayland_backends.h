@@ -13,13 +13,14 @@ std::unique_ptr<DisplayModeSwitch> MakeGnomeDisplayModeSwitch(DisplayModeDiagnos
 std::unique_ptr<DisplayModeSwitch> MakeKdeDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
 std::unique_ptr<DisplayModeSwitch> MakeWlrootsDisplayModeSwitch(DisplayModeDiagnostics diagnostics);
 bool GnomeDisplayConfigOffered();
-// Which output management the compositor on $WAYLAND_DISPLAY announces: Kde, Wlroots or None.
-DisplayBackend WaylandGlobalOffered();
+// Which output management the compositor on the Wayland display announces: Kde, Wlroots or None.
+DisplayBackend WaylandGlobalOffered(const char* waylandDisplay);
 
 inline constexpr char kWaylandModule[] = "natural-chains-wayland.so";
-// int NaturalChainsWaylandBackendOffered(): WaylandBackendOffered's answer, a DisplayBackend.
+// int NaturalChainsWaylandBackendOffered(const char* waylandDisplay): WaylandBackendOffered's
+// answer, a DisplayBackend.
 inline constexpr char kWaylandOfferedSymbol[] = "NaturalChainsWaylandBackendOffered";
-using WaylandOfferedEntry = int();
+using WaylandOfferedEntry = int(const char* waylandDisplay);
 // DisplayModeSwitch* NaturalChainsMakeWaylandSwitch(int backend, DisplayModeDiagnostics): the
 // backend's switch, owned by the caller; null for a backend that is not the module's.
 inline constexpr char kWaylandMakeSymbol[] = "NaturalChainsMakeWaylandSwitch";

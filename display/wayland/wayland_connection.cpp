@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-WaylandConnection::WaylandConnection() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
+WaylandConnection::WaylandConnection() : WaylandConnection(std::getenv("WAYLAND_DISPLAY")) {}
+
+WaylandConnection::WaylandConnection(const char* name) {
     if (name == nullptr || name[0] == '\0') return;
-    display_ = wl_display_connect(nullptr);
+    display_ = wl_display_connect(name);
     if (display_ == nullptr) return;
     registry_ = wl_display_get_registry(display_);
     static const wl_registry_listener listener = {
@@ -91,8 +92,8 @@ bool WaylandConnection::DispatchUntil(const std::function<bool()>& done) {
     return true;
 }
 
-DisplayBackend WaylandGlobalOffered() {
-    WaylandConnection wayland;
+DisplayBackend WaylandGlobalOffered(const char* waylandDisplay) {
+    WaylandConnection wayland(waylandDisplay);
     std::string problem;
     if (!wayland.Connected(problem)) return DisplayBackend::None;
     if (wayland.Announces("kde_output_management_v2") && wayland.Announces("kde_output_device_v2"))

@@ -13,6 +13,8 @@
 class WaylandConnection {
 public:
     WaylandConnection();
+    // To the display of that name ("wayland-0", or a path); not connected for a null or empty one.
+    explicit WaylandConnection(const char* name);
     ~WaylandConnection();
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;

@@ -7,9 +7,9 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) int NaturalChainsWaylandBackendOffered() {
+__attribute__((visibility("default"))) int NaturalChainsWaylandBackendOffered(const char* waylandDisplay) {
     if (GnomeDisplayConfigOffered()) return static_cast<int>(DisplayBackend::Gnome);
-    return static_cast<int>(WaylandGlobalOffered());
+    return static_cast<int>(WaylandGlobalOffered(waylandDisplay));
 }
 
 __attribute__((visibility("default"))) DisplayModeSwitch* NaturalChainsMakeWaylandSwitch(

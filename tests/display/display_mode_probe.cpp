@@ -13,6 +13,7 @@
 #include "display_mode.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -90,7 +91,10 @@ int main(int argc, char** argv) {
         else if (steps[1] == "none") backend = DisplayBackend::None;
 #if !defined(_WIN32)
         // Whichever the Wayland session offers, as the program chooses.
-        else if (steps[1] == "wayland") backend = WaylandBackendOffered();
+        else if (steps[1] == "wayland") {
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            backend = WaylandBackendOffered(wayland != nullptr ? wayland : "");
+        }
 #endif
         else steps.clear();
         if (!steps.empty()) steps.erase(steps.begin(), steps.begin() + 2);

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display_mode.h"
+
+// The session the window runs in, as plain values: the window toolkit's name for its platform
+// and what the environment says of the desktop.
+struct DisplaySession {
+    std::string platform;        // Qt's platform name: "xcb", "wayland", "windows", "offscreen" ...
+    std::string waylandDisplay;  // WAYLAND_DISPLAY, empty when unset
+};
+
+// The backend that switches this session's display: RandR on X11 (XWayland's modes being
+// make-believe, in a Wayland session the compositor's own interface, whichever it offers),
+// ChangeDisplaySettingsA on Windows, none on other platforms. Diagnostics hears why, when the
+// session offers no way to switch.
+DisplayBackend BackendOfSession(const DisplaySession& session, const DisplayModeDiagnostics& diagnostics);
+
+// The switch of this session, never null: the backend above, guarded where a process of the
+// program's own can put the display back after a crash (display_guard.h).
+std::unique_ptr<DisplayModeSwitch> SessionDisplayModeSwitch(const DisplaySession& session,
+                                                            DisplayModeDiagnostics diagnostics);
