@@ -5,10 +5,11 @@
 #include <vector>
 
 // The copies of the program that hold a display switch, as the backends' records list them:
-// whichever copy ends last puts the display back. POSIX.
+// whichever copy ends last puts the display back. The lines are the same everywhere; what
+// tells a live copy is the platform's (display_holders_posix.cpp, win32/win32_holders.cpp).
 
-// A copy: its host, process id and start time, which tells a live copy from an unrelated
-// process that got the same pid later.
+// A copy: its host, process id and start time (the process's creation time on Windows), which
+// tells a live copy from an unrelated process that got the same pid later.
 struct Holder {
     std::string host;
     long pid = 0;

@@ -2,9 +2,12 @@
 #include "display_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -16,12 +19,6 @@ struct Rect {
 };
 
 Rect RectOf(const Output& o, bool logical) { return {o.x, o.y, o.Width(logical), o.Height(logical)}; }
-
-const Output* FindOutput(const OutputLayout& layout, const std::string& name) {
-    for (const Output& o : layout.outputs)
-        if (o.name == name) return &o;
-    return nullptr;
-}
 
 // Of the listed modes of width x height, the one whose refresh is nearest `refresh`.
 std::optional<OutputMode> NearestMode(const Output& output, int width, int height) {
@@ -35,15 +32,152 @@ std::optional<OutputMode> NearestMode(const Output& output, int width, int heigh
     return best;
 }
 
+std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string Describe(const Output& o) {
+    return o.name + " " + Size(o.mode.width, o.mode.height) + "@" + std::to_string((o.mode.refreshMilliHz + 500) / 1000) +
+           "Hz at " + std::to_string(o.x) + "," + std::to_string(o.y);
+}
+
+// The same picture in the same place: what a person looking at the screens tells apart.
+bool SameShown(const Output& a, const Output& b) {
+    const bool ids = a.mode.id.empty() || b.mode.id.empty() || a.mode.id == b.mode.id;
+    const bool sources = a.source.empty() || b.source.empty() || a.source == b.source;
+    return a.name == b.name && ids && sources && a.mode.width == b.mode.width && a.mode.height == b.mode.height &&
+           a.mode.refreshMilliHz == b.mode.refreshMilliHz && a.x == b.x && a.y == b.y && a.scale == b.scale &&
+           a.quarterTurns == b.quarterTurns && a.reflectX == b.reflectX && a.reflectY == b.reflectY;
+}
+
+// --- The record's lines ----------------------------------------------------------------------
+
+// Names and ids may hold spaces (KDE names an output by make and model): those, and the escape
+// itself, go as %20 and %25.
+std::string Escape(const std::string& text) {
+    if (text.empty()) return "-";
+    std::string out;
+    for (char c : text) {
+        if (c == '%') out += "%25";
+        else if (c == ' ') out += "%20";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+    if (text == "-") return std::string();
+    std::string out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '%') {
+            out += text[k];
+            continue;
+        }
+        const std::string_view code = text.substr(k + 1, 2);
+        if (code == "25") out += '%';
+        else if (code == "20") out += ' ';
+        else if (code == "0A") out += '\n';
+        else return std::nullopt;
+        k += 2;
+    }
+    return out;
+}
+
+// A whole decimal number within [low, high], with nothing before or after it.
+bool ToNumber(std::string_view text, long low, long high, int& value) {
+    long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool ToPair(std::string_view text, long low, long high, int& first, int& second) {
+    const auto x = text.find('x');
+    return x != std::string_view::npos && ToNumber(text.substr(0, x), low, high, first) &&
+           ToNumber(text.substr(x + 1), low, high, second);
+}
+
+// The words of a line after its kind, "key=value" each, every key once.
+std::optional<std::map<std::string, std::string, std::less<>>> Fields(std::istringstream& words) {
+    std::map<std::string, std::string, std::less<>> fields;
+    for (std::string word; words >> word;) {
+        const auto eq = word.find('=');
+        if (eq == std::string::npos || eq == 0) return std::nullopt;
+        if (!fields.emplace(word.substr(0, eq), word.substr(eq + 1)).second) return std::nullopt;
+    }
+    return fields;
+}
+
+constexpr long kPlace = 1'000'000;   // places in the display's space
+constexpr long kPixels = 65'535;     // sizes, as X11 and Wayland count them
+constexpr long kRefresh = 1'000'000; // mHz
+
+std::optional<Output> ParseOutput(std::istringstream& words, std::string& why) {
+    Output o;
+    std::string name;
+    if (!(words >> name)) {
+        why = "an output without a name";
+        return std::nullopt;
+    }
+    const auto unescaped = Unescape(name);
+    if (!unescaped || unescaped->empty()) {
+        why = "an output's name does not read";
+        return std::nullopt;
+    }
+    o.name = *unescaped;
+    const auto fields = Fields(words);
+    const char* keys[] = {"x", "y", "mode", "id", "scale", "turns", "reflect", "primary", "source"};
+    if (!fields || fields->size() != std::size(keys) ||
+        !std::all_of(std::begin(keys), std::end(keys), [&](const char* k) { return fields->count(k) == 1; })) {
+        why = "output " + o.name + " does not have each of x, y, mode, id, scale, turns, reflect, primary, source once";
+        return std::nullopt;
+    }
+    const auto& f = *fields;
+    const std::string& mode = f.find("mode")->second;
+    const auto at = mode.find('@');
+    int primary = 0;
+    if (!ToNumber(f.find("x")->second, -kPlace, kPlace, o.x) || !ToNumber(f.find("y")->second, -kPlace, kPlace, o.y) ||
+        at == std::string::npos || !ToPair(std::string_view(mode).substr(0, at), 1, kPixels, o.mode.width, o.mode.height) ||
+        !ToNumber(std::string_view(mode).substr(at + 1), 0, kRefresh, o.mode.refreshMilliHz) ||
+        !ToNumber(f.find("turns")->second, 0, 3, o.quarterTurns) || !ToNumber(f.find("primary")->second, 0, 1, primary)) {
+        why = "output " + o.name + " has a place, mode, turn or primary out of range";
+        return std::nullopt;
+    }
+    o.primary = primary == 1;
+    const std::string& reflect = f.find("reflect")->second;
+    if (reflect != "none" && reflect != "x" && reflect != "y" && reflect != "xy") {
+        why = "output " + o.name + " has no reflection of none, x, y or xy";
+        return std::nullopt;
+    }
+    o.reflectX = reflect.find('x') != std::string::npos;
+    o.reflectY = reflect.find('y') != std::string::npos;
+    const std::string& scale = f.find("scale")->second;
+    char* end = nullptr;
+    o.scale = std::strtod(scale.c_str(), &end);
+    if (scale.empty() || *end != '\0' || !std::isfinite(o.scale) || o.scale < 0.1 || o.scale > 16) {
+        why = "output " + o.name + " has a scale out of range";
+        return std::nullopt;
+    }
+    const auto id = Unescape(f.find("id")->second);
+    const auto source = Unescape(f.find("source")->second);
+    if (!id || !source) {
+        why = "output " + o.name + "'s mode id or source does not read";
+        return std::nullopt;
+    }
+    o.mode.id = *id;
+    o.source = *source;
+    return o;
+}
+
 }  // namespace
 
 int Output::Width(bool logical) const {
-    const int pixels = sideways ? mode.height : mode.width;
+    const int pixels = Sideways() ? mode.height : mode.width;
     return logical && scale > 0 ? static_cast<int>(std::lround(pixels / scale)) : pixels;
 }
 
 int Output::Height(bool logical) const {
-    const int pixels = sideways ? mode.width : mode.height;
+    const int pixels = Sideways() ? mode.width : mode.height;
     return logical && scale > 0 ? static_cast<int>(std::lround(pixels / scale)) : pixels;
 }
 
@@ -53,11 +187,17 @@ const Output* SwitchedOutput(const OutputLayout& layout) {
     return layout.outputs.empty() ? nullptr : &layout.outputs.front();
 }
 
+const Output* FindOutput(const OutputLayout& layout, const std::string& name) {
+    for (const Output& o : layout.outputs)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
 SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomModes custom) {
     SwitchPlan plan;
     const Output* own = SwitchedOutput(now);
     if (own == nullptr) {
-        plan.problem = "no output is enabled; mode left as it is";
+        plan.problem = "no output is lit; mode left as it is";
         return plan;
     }
     const Rect ownRect = RectOf(*own, now.logical);
@@ -74,7 +214,6 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
     plan.y = shared.y;
     plan.width = shared.width;
     plan.height = shared.height;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     OutputLayout target = now;
     bool changes = false;
     for (std::size_t k : showing) {
@@ -84,9 +223,10 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
         if (!mode && custom == CustomModes::Allowed) mode = OutputMode{"", width, height, o.mode.refreshMilliHz};
         if (!mode) {
             plan.problem = &o == own && showing.size() == 1
-                               ? "the display " + o.name + " lists no " + size + " mode; staying at " +
-                                     std::to_string(o.mode.width) + "x" + std::to_string(o.mode.height)
-                               : o.name + (&o == own ? "" : ", which shows the same picture,") + " lists no " + size +
+                               ? "the display " + o.name + " lists no " + Size(width, height) + " mode; staying at " +
+                                     Describe(o).substr(o.name.size() + 1)
+                               : o.name + (&o == own ? "" : ", which shows the same picture,") + " lists no " +
+                                     Size(width, height) +
                                      " mode, so nothing is switched; the window is drawn to fit every screen showing it";
             return plan;
         }
@@ -107,6 +247,8 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
         if (r.x >= ownRect.right()) target.outputs[k].x += dx;
         if (r.y >= ownRect.bottom()) target.outputs[k].y += dy;
     }
+    // Just big enough for the outputs as they will lie.
+    target.screen.reset();
     plan.target = std::move(target);
     return plan;
 }
@@ -116,15 +258,18 @@ OutputLayout PlanRestore(const OutputLayout& original, const OutputLayout& now, 
     target.logical = original.logical;
     for (const Output& o : original.outputs) {
         const Output* present = FindOutput(now, o.name);
-        if (present == nullptr) continue;
+        const bool relit = o.name == switched && std::find(now.dark.begin(), now.dark.end(), o.name) != now.dark.end();
+        if (present == nullptr && !relit) continue;
         Output back = o;
-        back.modes = present->modes;
+        if (present != nullptr) back.modes = present->modes;
         target.outputs.push_back(back);
     }
     const Output* before = FindOutput(original, switched);
     const Output* after = FindOutput(now, switched);
+    bool asFound = target.outputs.size() == original.outputs.size();
     for (const Output& o : now.outputs) {
         if (FindOutput(original, o.name) != nullptr) continue;
+        asFound = false;
         Output kept = o;
         if (before != nullptr && after != nullptr) {
             const Rect b = RectOf(*before, original.logical), a = RectOf(*after, now.logical);
@@ -146,76 +291,100 @@ OutputLayout PlanRestore(const OutputLayout& original, const OutputLayout& now, 
         }
         target.outputs.push_back(kept);
     }
+    if (asFound) target.screen = original.screen;
     return target;
+}
+
+bool Shows(const OutputLayout& now, const OutputLayout& wanted) {
+    if (now.outputs.size() != wanted.outputs.size()) return false;
+    for (const Output& o : wanted.outputs) {
+        const Output* shown = FindOutput(now, o.name);
+        if (shown == nullptr || !SameShown(*shown, o)) return false;
+        if (o.primary && !shown->primary) return false;
+    }
+    return !wanted.screen || (now.screen && *now.screen == *wanted.screen);
 }
 
 std::vector<std::string> FormatLayout(const OutputLayout& layout) {
     std::vector<std::string> lines;
     lines.push_back(std::string("layout ") + (layout.logical ? "logical" : "physical"));
+    if (const auto& s = layout.screen)
+        lines.push_back("screen " + Size(s->width, s->height) + " mm=" + Size(s->widthMm, s->heightMm));
     for (const Output& o : layout.outputs) {
         std::ostringstream line;
-        line << "output " << o.name << ' ' << o.x << ' ' << o.y << ' ' << o.mode.width << 'x' << o.mode.height << '@'
-             << o.mode.refreshMilliHz << " id=" << o.mode.id << ' ' << o.scale << ' ' << (o.sideways ? 1 : 0) << ' '
-             << (o.primary ? 1 : 0);
+        line << "output " << Escape(o.name) << " x=" << o.x << " y=" << o.y << " mode=" << o.mode.width << 'x'
+             << o.mode.height << '@' << o.mode.refreshMilliHz << " id=" << Escape(o.mode.id) << " scale=" << o.scale
+             << " turns=" << o.quarterTurns << " reflect="
+             << (o.reflectX ? (o.reflectY ? "xy" : "x") : (o.reflectY ? "y" : "none")) << " primary=" << (o.primary ? 1 : 0)
+             << " source=" << Escape(o.source);
         lines.push_back(line.str());
     }
+    for (const std::string& name : layout.dark) lines.push_back("dark " + Escape(name));
     return lines;
 }
 
-std::optional<OutputLayout> ParseLayout(const std::vector<std::string>& lines) {
+std::optional<OutputLayout> ParseLayout(const std::vector<std::string>& lines, std::string* why) {
+    std::string problem;
     OutputLayout layout;
     bool haveLayout = false;
     for (const std::string& text : lines) {
         std::istringstream line(text);
         std::string kind;
         line >> kind;
-        if (kind == "layout") {
-            std::string how;
+        if (kind == "layout" && !haveLayout) {
+            std::string how, extra;
             line >> how;
-            if (how != "logical" && how != "physical") return std::nullopt;
+            if ((how != "logical" && how != "physical") || (line >> extra)) {
+                problem = "the layout is neither logical nor physical";
+                break;
+            }
             layout.logical = how == "logical";
             haveLayout = true;
+        } else if (kind == "screen" && !layout.screen) {
+            std::string size;
+            ScreenSize s;
+            line >> size;
+            const auto fields = Fields(line);
+            if (!ToPair(size, 1, kPixels, s.width, s.height) || !fields || fields->size() != 1 ||
+                fields->count("mm") != 1 || !ToPair(fields->find("mm")->second, 0, 100'000, s.widthMm, s.heightMm)) {
+                problem = "the screen's size does not read";
+                break;
+            }
+            layout.screen = s;
         } else if (kind == "output") {
-            Output o;
-            std::string size, id;
-            int sideways = 0, primary = 0;
-            if (!(line >> o.name >> o.x >> o.y >> size >> id >> o.scale >> sideways >> primary)) return std::nullopt;
-            char x = 0, at = 0;
-            std::istringstream wh(size);
-            if (!(wh >> o.mode.width >> x >> o.mode.height >> at >> o.mode.refreshMilliHz) || x != 'x' || at != '@')
-                return std::nullopt;
-            if (!id.starts_with("id=")) return std::nullopt;
-            o.mode.id = id.substr(3);
-            o.sideways = sideways != 0;
-            o.primary = primary != 0;
-            layout.outputs.push_back(o);
+            std::optional<Output> o = ParseOutput(line, problem);
+            if (!o) break;
+            if (FindOutput(layout, o->name) != nullptr) {
+                problem = "output " + o->name + " is there twice";
+                break;
+            }
+            layout.outputs.push_back(std::move(*o));
+        } else if (kind == "dark") {
+            std::string name, extra;
+            line >> name;
+            const auto unescaped = Unescape(name);
+            if (!unescaped || unescaped->empty() || (line >> extra)) {
+                problem = "a dark output's name does not read";
+                break;
+            }
+            layout.dark.push_back(*unescaped);
         } else {
-            return std::nullopt;
+            problem = "a line of the layout is of no kind it knows: " + text.substr(0, 80);
+            break;
         }
     }
-    if (!haveLayout || layout.outputs.empty()) return std::nullopt;
+    if (problem.empty() && !haveLayout) problem = "no layout line";
+    if (problem.empty() && layout.outputs.empty()) problem = "no output";
+    if (problem.empty() && SwitchedOutput(layout) == nullptr) problem = "no output to switch";
+    if (!problem.empty()) {
+        if (why != nullptr) *why = problem;
+        return std::nullopt;
+    }
     return layout;
 }
 
 std::string Describe(const OutputLayout& layout) {
     std::string text;
-    for (const Output& o : layout.outputs) {
-        if (!text.empty()) text += ", ";
-        text += o.name + " " + std::to_string(o.mode.width) + "x" + std::to_string(o.mode.height) + "@" +
-                std::to_string((o.mode.refreshMilliHz + 500) / 1000) + "Hz at " + std::to_string(o.x) + "," +
-                std::to_string(o.y);
-    }
-    return text.empty() ? "no output enabled" : text;
-}
-
-bool SameModesAndPlaces(const OutputLayout& a, const OutputLayout& b) {
-    if (a.outputs.size() != b.outputs.size()) return false;
-    for (const Output& o : a.outputs) {
-        const Output* other = FindOutput(b, o.name);
-        if (other == nullptr || o.mode.width != other->mode.width || o.mode.height != other->mode.height ||
-            o.mode.refreshMilliHz != other->mode.refreshMilliHz || o.x != other->x || o.y != other->y ||
-            o.sideways != other->sideways || o.scale != other->scale)
-            return false;
-    }
-    return true;
+    for (const Output& o : layout.outputs) text += (text.empty() ? "" : ", ") + Describe(o);
+    return text.empty() ? "no output lit" : text;
 }

@@ -5,7 +5,7 @@
 // changes them for the session only, with no "keep these settings?" dialog and nothing stored.
 
 #include "wayland_backends.h"
-#include "layout_switch.h"
+#include "compositor_outputs.h"
 
 #include <dbus/dbus.h>
 
@@ -210,7 +210,7 @@ OutputLayout ToLayout(const MutterState& state) {
             o.x = l.x;
             o.y = l.y;
             o.scale = l.scale;
-            o.sideways = l.transform % 2 == 1;  // 90 and 270, flipped or not
+            FromTransform(static_cast<int>(l.transform), o);
             o.primary = l.primary;
             layout.outputs.push_back(o);
         }
@@ -311,5 +311,5 @@ bool GnomeDisplayConfigOffered() {
 }
 
 std::unique_ptr<DisplayModeSwitch> MakeGnomeDisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
-    return MakeLayoutSwitch(std::make_unique<MutterOutputs>(), std::move(diagnostics));
+    return MakeCompositorSwitch(std::make_unique<MutterOutputs>(), std::move(diagnostics));
 }

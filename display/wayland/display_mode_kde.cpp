@@ -6,7 +6,7 @@
 // an output can show and makes no others.
 
 #include "wayland_backends.h"
-#include "layout_switch.h"
+#include "compositor_outputs.h"
 #include "wayland_connection.h"
 
 #include <kde-output-device-v2-client-protocol.h>
@@ -144,7 +144,7 @@ OutputLayout ToLayout(const Devices& devices) {
         o.x = d->x;
         o.y = d->y;
         o.scale = d->scale;
-        o.sideways = d->transform % 2 == 1;
+        FromTransform(d->transform, o);
         o.primary = d->name == devices.primary;
         layout.outputs.push_back(o);
     }
@@ -208,5 +208,5 @@ public:
 }  // namespace
 
 std::unique_ptr<DisplayModeSwitch> MakeKdeDisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
-    return MakeLayoutSwitch(std::make_unique<KdeOutputs>(), std::move(diagnostics));
+    return MakeCompositorSwitch(std::make_unique<KdeOutputs>(), std::move(diagnostics));
 }

@@ -5,7 +5,7 @@
 // else a custom mode, which these compositors make where the output can show it) and place.
 
 #include "wayland_backends.h"
-#include "layout_switch.h"
+#include "compositor_outputs.h"
 #include "wayland_connection.h"
 
 #include <wlr-output-management-unstable-v1-client-protocol.h>
@@ -178,7 +178,7 @@ OutputLayout ToLayout(const Heads& heads) {
         o.x = head->enabled || shown == nullptr ? head->x : shown->x;
         o.y = head->enabled || shown == nullptr ? head->y : shown->y;
         o.scale = head->scale;
-        o.sideways = head->transform % 2 == 1;
+        FromTransform(head->transform, o);
         o.primary = layout.outputs.empty();
         layout.outputs.push_back(o);
     }
@@ -249,5 +249,5 @@ public:
 }  // namespace
 
 std::unique_ptr<DisplayModeSwitch> MakeWlrootsDisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
-    return MakeLayoutSwitch(std::make_unique<WlrootsOutputs>(), std::move(diagnostics));
+    return MakeCompositorSwitch(std::make_unique<WlrootsOutputs>(), std::move(diagnostics));
 }

@@ -11,6 +11,7 @@
 // stale and dropped. Several copies share one record; the last to end restores.
 
 #include "display_mode.h"
+#include "display_holders.h"
 
 #include <windows.h>
 
@@ -28,39 +29,14 @@ namespace {
 
 constexpr wchar_t kRecordKey[] = L"Software\\natural-chains\\DisplayMode";
 constexpr char kOriginalValue[] = "Original";  // the DEVMODEA found before the first switch
-constexpr char kHoldersValue[] = "Holders";    // "pid:created pid:created ..."
+constexpr char kHoldersValue[] = "Holders";    // a holder line each (display_holders.h)
 // Held while a copy reads and writes the record, so two copies starting together see each other.
 constexpr wchar_t kRecordMutex[] = L"Local\\natural-chains-display-mode";
-
-// A running copy: its process id and creation time, which together never name another process.
-struct Holder {
-    DWORD pid = 0;
-    unsigned long long created = 0;
-    bool operator==(const Holder&) const = default;
-};
 
 struct Record {
     DEVMODEA original{};
     std::vector<Holder> holders;
 };
-
-unsigned long long CreationTime(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
-Holder Self() { return {GetCurrentProcessId(), CreationTime(GetCurrentProcess())}; }
-
-bool IsRunning(const Holder& holder) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.pid);
-    if (process == nullptr) return false;
-    DWORD status = 0;
-    const bool running = GetExitCodeProcess(process, &status) && status == STILL_ACTIVE &&
-                         CreationTime(process) == holder.created;
-    CloseHandle(process);
-    return running;
-}
 
 class RecordLock {
 public:
@@ -89,20 +65,17 @@ std::optional<Record> ReadRecord() {
     bool clean = RegQueryValueExA(key, kOriginalValue, nullptr, &type, reinterpret_cast<BYTE*>(&record.original),
                                   &size) == ERROR_SUCCESS &&
                  type == REG_BINARY && size == sizeof record.original;
-    char holders[512] = {};
+    char holders[4096] = {};
     size = sizeof holders - 1;
     clean = clean && RegQueryValueExA(key, kHoldersValue, nullptr, &type, reinterpret_cast<BYTE*>(holders), &size) ==
                          ERROR_SUCCESS &&
             type == REG_SZ;
     RegCloseKey(key);
     if (!clean) return std::nullopt;
-    std::istringstream words(holders);
-    for (std::string word; words >> word;) {
-        Holder holder;
-        char colon = 0;
-        std::istringstream fields(word);
-        if (!(fields >> holder.pid >> colon >> holder.created) || colon != ':') return std::nullopt;
-        record.holders.push_back(holder);
+    std::istringstream lines(holders);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        if (!ParseHolder(line, record.holders.emplace_back())) return std::nullopt;
     }
     return record;
 }
@@ -113,7 +86,7 @@ bool WriteRecord(const Record& record) {
                         nullptr) != ERROR_SUCCESS)
         return false;
     std::string holders;
-    for (const Holder& h : record.holders) holders += std::to_string(h.pid) + ":" + std::to_string(h.created) + " ";
+    for (const Holder& h : record.holders) holders += FormatHolder(h) + "\n";
     const bool written =
         RegSetValueExA(key, kOriginalValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&record.original),
                        sizeof record.original) == ERROR_SUCCESS &&
@@ -179,7 +152,7 @@ bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t h
     }
     std::optional<Record> record = ReadRecord();
     if (record) {
-        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h, HostName()); });
         // Nobody holds the switch and the display shows another size: it was put back by hand.
         if (record->holders.empty() && !HasSize(*now, width, height)) record.reset();
     }
@@ -224,7 +197,7 @@ DisplayModeSwitch::RestoreResult Win32DisplayModeSwitch::Restore() {
     DEVMODEA original = original_;
     if (record) {
         std::erase(record->holders, Self());
-        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h, HostName()); });
         if (!record->holders.empty()) {
             // Another copy still runs on the switched display; the last one to end restores.
             WriteRecord(*record);

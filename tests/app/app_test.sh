@@ -405,6 +405,7 @@ case $scenario in
     asan_runtime=$(ldd "$program" | awk '/libasan/ { print $3 }')
     program_env=("LD_PRELOAD=${asan_runtime:+$asan_runtime:}${REFUSE_MODE_CHANGE:?the preloaded library}")
     [ -z "${REFUSE_MODE_CHANGE_CALL:-}" ] || program_env+=("REFUSE_MODE_CHANGE_CALL=$REFUSE_MODE_CHANGE_CALL")
+    [ -z "${REFUSE_SCREEN_SIZE_CALL:-}" ] || program_env+=("REFUSE_SCREEN_SIZE_CALL=$REFUSE_SCREEN_SIZE_CALL")
     before=$(state)
     start_program
     diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display changed, though the switch was refused"; }

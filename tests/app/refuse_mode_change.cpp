@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Preloaded into the program (LD_PRELOAD), makes RandR CRTC changes fail as a server that
-// refuses a switch would answer them, so that a test can see the program run on unchanged.
-// With REFUSE_MODE_CHANGE_CALL=N only the N-th change fails and the others go through: with 2,
-// the CRTC goes dark for the switch, then lighting it in the new mode is refused.
+// Preloaded into the program (LD_PRELOAD), makes RandR changes fail as a server that refuses a
+// switch would answer them, so that a test can see the program run on unchanged. By default
+// every CRTC change fails; with REFUSE_MODE_CHANGE_CALL=N only the N-th. With
+// REFUSE_SCREEN_SIZE_CALL=N instead, the CRTC changes go through and the N-th change of the
+// screen's size fails: with 1, the switch is refused part-way, once the CRTC has taken the new
+// mode and before the screen shrinks around it.
 //
 // A refused change is never sent: a question about the CRTC goes in its place, and its reply
 // is answered as the server answers a change it refuses.
@@ -35,7 +37,7 @@ extern "C" xcb_randr_set_crtc_config_cookie_t xcb_randr_set_crtc_config(
     static std::atomic<int> calls{0};
     const int call = ++calls;
     const char* only = std::getenv("REFUSE_MODE_CHANGE_CALL");
-    if (only == nullptr || std::atoi(only) == call) {
+    if (std::getenv("REFUSE_SCREEN_SIZE_CALL") == nullptr && (only == nullptr || std::atoi(only) == call)) {
         const xcb_randr_get_crtc_info_cookie_t standIn = xcb_randr_get_crtc_info(connection, crtc, configTimestamp);
         const std::lock_guard lock(refusedLock);
         refused.emplace(connection, standIn.sequence);
@@ -65,4 +67,17 @@ extern "C" xcb_randr_set_crtc_config_reply_t* xcb_randr_set_crtc_config_reply(
     reply->status = XCB_RANDR_SET_CONFIG_FAILED;
     reply->sequence = static_cast<uint16_t>(cookie.sequence);
     return reply;
+}
+
+// A refused size goes to the server as a size of 0, which it answers with an error, as it
+// answers a size it cannot take.
+extern "C" xcb_void_cookie_t xcb_randr_set_screen_size_checked(xcb_connection_t* connection, xcb_window_t window,
+                                                               uint16_t width, uint16_t height, uint32_t mmWidth,
+                                                               uint32_t mmHeight) {
+    static std::atomic<int> calls{0};
+    const int call = ++calls;
+    const char* refused = std::getenv("REFUSE_SCREEN_SIZE_CALL");
+    static const auto real = Real<decltype(xcb_randr_set_screen_size_checked)>("xcb_randr_set_screen_size_checked");
+    if (refused != nullptr && std::atoi(refused) == call) return real(connection, window, 0, 0, mmWidth, mmHeight);
+    return real(connection, window, width, height, mmWidth, mmHeight);
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plans of the Wayland switch over a compositor's outputs, on layouts a classroom has.
+// The plans of the switch and the restore over a display's outputs, on layouts a classroom has:
+// as a compositor tells of them, and as RandR does (its CRTCs the outputs' sources, the screen
+// sized around them).
 #include "display_layout.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,8 @@ OutputMode M(int w, int h, int refresh = 60000) {
     return {std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(refresh), w, h, refresh};
 }
 
-Output Screen(const char* name, OutputMode mode, int x, int y, std::vector<OutputMode> modes, bool primary = false) {
+Output Screen(const char* name, OutputMode mode, int x, int y, std::vector<OutputMode> modes, bool primary = false,
+              const char* source = "") {
     Output o;
     o.name = name;
     o.mode = mode;
@@ -21,12 +24,30 @@ Output Screen(const char* name, OutputMode mode, int x, int y, std::vector<Outpu
     o.x = x;
     o.y = y;
     o.primary = primary;
+    o.source = source;
     return o;
+}
+
+OutputLayout Layout(std::vector<Output> outputs, bool logical = false) {
+    OutputLayout layout;
+    layout.outputs = std::move(outputs);
+    layout.logical = logical;
+    return layout;
+}
+
+// As RandR reads it: physical pixels, and the screen around the outputs.
+OutputLayout X11(std::vector<Output> outputs, ScreenSize screen, std::vector<std::string> dark = {}) {
+    OutputLayout layout = Layout(std::move(outputs));
+    layout.screen = screen;
+    layout.dark = std::move(dark);
+    return layout;
 }
 
 const std::vector<OutputMode> kTeacherModes = {M(1920, 1080), M(1600, 900, 59950), M(1600, 900, 75000), M(1024, 768)};
 const std::vector<OutputMode> kProjectorModes = {M(1280, 1024), M(1024, 768), M(1600, 900)};
 const std::vector<OutputMode> kOldProjectorModes = {M(1024, 768), M(800, 600)};
+// Xorg's dummy driver: every output the same, 1920 x 1080 and 1600 x 900 among them.
+const std::vector<OutputMode> kDummyModes = {M(1920, 1080), M(1600, 900), M(1280, 1024), M(1280, 720), M(1024, 768)};
 
 // "NAME WxH+X+Y" for each output of a plan's target.
 std::vector<std::string> Placed(const OutputLayout& layout) {
@@ -46,6 +67,8 @@ struct SwitchCase {
     bool problem;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
 class PlanSwitchTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(PlanSwitchTest, SwitchesWhatShowsThePictureAndKeepsNeighboursBeside) {
@@ -54,52 +77,82 @@ TEST_P(PlanSwitchTest, SwitchesWhatShowsThePictureAndKeepsNeighboursBeside) {
     EXPECT_EQ(plan.target ? Placed(*plan.target) : std::vector<std::string>{}, c.target);
     EXPECT_EQ((std::vector<int>{plan.x, plan.y, plan.width, plan.height}), c.area);
     EXPECT_EQ(!plan.problem.empty(), c.problem) << plan.problem;
+    // A switched layout's screen is sized around its outputs when it is set.
+    if (plan.target) {
+        EXPECT_FALSE(plan.target->screen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classrooms, PlanSwitchTest,
     testing::Values(
-        SwitchCase{"OneScreen", {{Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes)}}, CustomModes::No,
+        SwitchCase{"OneScreen", Layout({Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes)}), CustomModes::No,
                    {"DP-1 1600x900+0+0"}, {0, 0, 1600, 900}, false},
-        SwitchCase{"AlreadyThere", {{Screen("DP-1", M(1600, 900), 0, 0, kTeacherModes)}}, CustomModes::No,
+        SwitchCase{"AlreadyThere", Layout({Screen("DP-1", M(1600, 900), 0, 0, kTeacherModes)}), CustomModes::No,
                    {}, {0, 0, 1600, 900}, false},
-        SwitchCase{"NoSuchMode", {{Screen("DP-1", M(1024, 768), 0, 0, kOldProjectorModes)}}, CustomModes::No,
+        SwitchCase{"NoSuchMode", Layout({Screen("DP-1", M(1024, 768), 0, 0, kOldProjectorModes)}), CustomModes::No,
                    {}, {0, 0, 1024, 768}, true},
-        SwitchCase{"NoListedModeButCustomAllowed", {{Screen("HEADLESS-1", M(1920, 1080), 0, 0, {})}},
+        SwitchCase{"NoListedModeButCustomAllowed", Layout({Screen("HEADLESS-1", M(1920, 1080), 0, 0, {})}),
                    CustomModes::Allowed, {"HEADLESS-1 1600x900+0+0"}, {0, 0, 1600, 900}, false},
         SwitchCase{"ProjectorRightMovesWithTheEdge",
-                   {{Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes, true),
-                     Screen("HDMI-1", M(1280, 1024), 1920, 0, kProjectorModes)}},
+                   Layout({Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes, true),
+                           Screen("HDMI-1", M(1280, 1024), 1920, 0, kProjectorModes)}),
                    CustomModes::No, {"DP-1 1600x900+0+0", "HDMI-1 1280x1024+1600+0"}, {0, 0, 1600, 900}, false},
         SwitchCase{"ProjectorLeftStays",
-                   {{Screen("HDMI-1", M(1280, 1024), 0, 0, kProjectorModes),
-                     Screen("DP-1", M(1920, 1080), 1280, 0, kTeacherModes, true)}},
+                   Layout({Screen("HDMI-1", M(1280, 1024), 0, 0, kProjectorModes),
+                           Screen("DP-1", M(1920, 1080), 1280, 0, kTeacherModes, true)}),
                    CustomModes::No, {"HDMI-1 1280x1024+0+0", "DP-1 1600x900+1280+0"}, {1280, 0, 1600, 900}, false},
         SwitchCase{"SmallerPrimaryPushesTheNeighbourAway",
-                   {{Screen("DP-1", M(1024, 768), 0, 0, kTeacherModes, true),
-                     Screen("HDMI-1", M(1280, 1024), 1024, 0, kProjectorModes)}},
+                   Layout({Screen("DP-1", M(1024, 768), 0, 0, kTeacherModes, true),
+                           Screen("HDMI-1", M(1280, 1024), 1024, 0, kProjectorModes)}),
                    CustomModes::No, {"DP-1 1600x900+0+0", "HDMI-1 1280x1024+1600+0"}, {0, 0, 1600, 900}, false},
         SwitchCase{"MirrorSwitchedWithIt",
-                   {{Screen("DP-1", M(1024, 768), 0, 0, kTeacherModes, true),
-                     Screen("HDMI-1", M(1024, 768), 0, 0, kProjectorModes)}},
+                   Layout({Screen("DP-1", M(1024, 768), 0, 0, kTeacherModes, true),
+                           Screen("HDMI-1", M(1024, 768), 0, 0, kProjectorModes)}),
                    CustomModes::No, {"DP-1 1600x900+0+0", "HDMI-1 1600x900+0+0"}, {0, 0, 1600, 900}, false},
         SwitchCase{"MirrorWithoutTheModeSwitchesNothing",
-                   {{Screen("DP-1", M(1280, 1024), 0, 0, kTeacherModes, true),
-                     Screen("VGA-1", M(1024, 768), 0, 0, kOldProjectorModes)}},
+                   Layout({Screen("DP-1", M(1280, 1024), 0, 0, kTeacherModes, true),
+                           Screen("VGA-1", M(1024, 768), 0, 0, kOldProjectorModes)}),
+                   CustomModes::No, {}, {0, 0, 1024, 768}, true},
+        // RandR's layouts, as Xorg's dummy driver and a classroom have them.
+        SwitchCase{"X11MirroredOnTwoCrtcs",
+                   X11({Screen("DUMMY0", M(1024, 768), 0, 0, kDummyModes, true, "62"),
+                        Screen("DUMMY1", M(1024, 768), 0, 0, kDummyModes, false, "63")},
+                       {1024, 768, 271, 203}),
+                   CustomModes::No, {"DUMMY0 1600x900+0+0", "DUMMY1 1600x900+0+0"}, {0, 0, 1600, 900}, false},
+        SwitchCase{"X11ProjectorBelowMovesUpWithTheBottomEdge",
+                   X11({Screen("DUMMY0", M(1920, 1080), 0, 0, kDummyModes, true, "62"),
+                        Screen("DUMMY1", M(1280, 1024), 0, 1080, kDummyModes, false, "63")},
+                       {1920, 2104, 508, 557}),
+                   CustomModes::No, {"DUMMY0 1600x900+0+0", "DUMMY1 1280x1024+0+900"}, {0, 0, 1600, 900}, false},
+        SwitchCase{"X11PrimaryOnTheSecondOutput",
+                   X11({Screen("DUMMY0", M(1280, 1024), 0, 0, kDummyModes, false, "62"),
+                        Screen("DUMMY1", M(1920, 1080), 1280, 0, kDummyModes, true, "63")},
+                       {3200, 1080, 846, 286}),
+                   CustomModes::No, {"DUMMY0 1280x1024+0+0", "DUMMY1 1600x900+1280+0"}, {1280, 0, 1600, 900}, false},
+        SwitchCase{"X11Primary1280x720GrowsAndPushesTheProjector",
+                   X11({Screen("DUMMY0", M(1280, 720), 0, 0, kDummyModes, true, "62"),
+                        Screen("DUMMY1", M(1280, 1024), 1280, 0, kDummyModes, false, "63")},
+                       {2560, 1024, 677, 271}),
+                   CustomModes::No, {"DUMMY0 1600x900+0+0", "DUMMY1 1280x1024+1600+0"}, {0, 0, 1600, 900}, false},
+        SwitchCase{"X11MirrorWithoutTheModeSwitchesNothing",
+                   X11({Screen("DUMMY0", M(1024, 768), 0, 0, kDummyModes, true, "62"),
+                        Screen("DUMMY1", M(1024, 768), 0, 0, kOldProjectorModes, false, "63")},
+                       {1024, 768, 271, 203}),
                    CustomModes::No, {}, {0, 0, 1024, 768}, true}),
     [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST(PlanSwitch, PicksTheListedRefreshNearestTheCurrent) {
-    OutputLayout now{{Screen("DP-1", M(1920, 1080, 74000), 0, 0, kTeacherModes)}};
+    OutputLayout now = Layout({Screen("DP-1", M(1920, 1080, 74000), 0, 0, kTeacherModes)});
     const SwitchPlan plan = PlanSwitch(now, 1600, 900, CustomModes::No);
     ASSERT_TRUE(plan.target);
     EXPECT_EQ(plan.target->outputs[0].mode.refreshMilliHz, 75000);
 }
 
 TEST(PlanSwitch, ScaledLayoutsMeasureInLogicalPixels) {
-    OutputLayout now{{Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes, true),
-                      Screen("HDMI-1", M(1280, 1024), 960, 0, kProjectorModes)},
-                     true};
+    OutputLayout now = Layout({Screen("DP-1", M(1920, 1080), 0, 0, kTeacherModes, true),
+                               Screen("HDMI-1", M(1280, 1024), 960, 0, kProjectorModes)},
+                              true);
     now.outputs[0].scale = 2;
     const SwitchPlan plan = PlanSwitch(now, 1600, 900, CustomModes::No);
     ASSERT_TRUE(plan.target);
@@ -108,67 +161,179 @@ TEST(PlanSwitch, ScaledLayoutsMeasureInLogicalPixels) {
     EXPECT_EQ((std::vector<int>{plan.x, plan.y, plan.width, plan.height}), (std::vector<int>{0, 0, 800, 450}));
 }
 
+TEST(PlanSwitch, AMirrorOnOneCrtcTakesTheSameModeAndKeepsItsSource) {
+    // Two outputs of one CRTC list only the modes both can show (as RandR is read).
+    const std::vector<OutputMode> shared = {M(1024, 768), M(1600, 900, 60000), M(1600, 900, 50000)};
+    OutputLayout now = X11({Screen("VGA-1", M(1024, 768), 0, 0, shared, true, "62"),
+                            Screen("HDMI-1", M(1024, 768), 0, 0, shared, false, "62")},
+                           {1024, 768, 271, 203});
+    const SwitchPlan plan = PlanSwitch(now, 1600, 900, CustomModes::No);
+    ASSERT_TRUE(plan.target);
+    ASSERT_EQ(plan.target->outputs.size(), 2u);
+    EXPECT_EQ(plan.target->outputs[0].mode, M(1600, 900, 60000));
+    EXPECT_EQ(plan.target->outputs[1].mode, plan.target->outputs[0].mode);
+    EXPECT_EQ(plan.target->outputs[1].source, "62");
+}
+
+TEST(PlanSwitch, SaysWhyAndWhereItStays) {
+    const SwitchPlan plan =
+        PlanSwitch(Layout({Screen("VNC-0", M(1920, 1080), 0, 0, {M(1920, 1080)})}), 1600, 900, CustomModes::No);
+    EXPECT_EQ(plan.problem, "the display VNC-0 lists no 1600x900 mode; staying at 1920x1080@60Hz at 0,0");
+}
+
 struct RestoreCase {
     const char* name;
     OutputLayout original;
     OutputLayout now;
     std::vector<std::string> target;
+    std::optional<ScreenSize> screen;  // of the target: as found, or nothing (just big enough)
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
 class PlanRestoreTest : public testing::TestWithParam<RestoreCase> {};
 
 TEST_P(PlanRestoreTest, PutsBackWhatIsThereAndKeepsWhatCame) {
     const RestoreCase& c = GetParam();
-    EXPECT_EQ(Placed(PlanRestore(c.original, c.now, "DP-1")), c.target);
+    const OutputLayout target = PlanRestore(c.original, c.now, SwitchedOutput(c.original)->name);
+    EXPECT_EQ(Placed(target), c.target);
+    EXPECT_EQ(target.screen, c.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classrooms, PlanRestoreTest,
     testing::Values(
         RestoreCase{"AsItWas",
-                    {{Screen("DP-1", M(1920, 1080), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1920, 0, {})}},
-                    {{Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1600, 0, {})}},
-                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}},
+                    Layout({Screen("DP-1", M(1920, 1080), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1920, 0, {})}),
+                    Layout({Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1600, 0, {})}),
+                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}, std::nullopt},
         RestoreCase{"ProjectorPluggedInMeanwhileMovesBack",
-                    {{Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}},
-                    {{Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1600, 0, {})}},
-                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}},
+                    Layout({Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}),
+                    Layout({Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1600, 0, {})}),
+                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}, std::nullopt},
         RestoreCase{"ProjectorUnpluggedMeanwhileStaysAway",
-                    {{Screen("DP-1", M(1920, 1080), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1920, 0, {})}},
-                    {{Screen("DP-1", M(1600, 900), 0, 0, {}, true)}},
-                    {"DP-1 1920x1080+0+0"}},
+                    Layout({Screen("DP-1", M(1920, 1080), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1920, 0, {})}),
+                    Layout({Screen("DP-1", M(1600, 900), 0, 0, {}, true)}), {"DP-1 1920x1080+0+0"}, std::nullopt},
         RestoreCase{"ProjectorBelowFollowsTheBottomEdge",
-                    {{Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}},
-                    {{Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 0, 900, {})}},
-                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+0+1080"}},
+                    Layout({Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}),
+                    Layout({Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 0, 900, {})}),
+                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+0+1080"}, std::nullopt},
         RestoreCase{"OneTheTeacherWouldCoverGoesBesideTheRest",
-                    {{Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}},
-                    {{Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1500, 0, {})}},
-                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}}),
+                    Layout({Screen("DP-1", M(1920, 1080), 0, 0, {}, true)}),
+                    Layout({Screen("DP-1", M(1600, 900), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024), 1500, 0, {})}),
+                    {"DP-1 1920x1080+0+0", "HDMI-1 1280x1024+1920+0"}, std::nullopt},
+        RestoreCase{"X11SideBySideAsFoundTakesTheScreenAsFound",
+                    X11({Screen("DUMMY0", M(1920, 1080), 0, 0, {}, true, "62"),
+                         Screen("DUMMY1", M(1280, 1024), 1920, 0, {}, false, "63")},
+                        {3200, 1080, 846, 286}),
+                    X11({Screen("DUMMY0", M(1600, 900), 0, 0, {}, true, "62"),
+                         Screen("DUMMY1", M(1280, 1024), 1600, 0, {}, false, "63")},
+                        {2880, 1024, 761, 271}),
+                    {"DUMMY0 1920x1080+0+0", "DUMMY1 1280x1024+1920+0"}, ScreenSize{3200, 1080, 846, 286}},
+        RestoreCase{"X11AScreenLargerThanTheModeComesBack",
+                    X11({Screen("VNC-0", M(1920, 1080), 0, 0, {}, true, "58")}, {2020, 1130, 534, 299}),
+                    X11({Screen("VNC-0", M(1600, 900), 0, 0, {}, true, "58")}, {1600, 900, 423, 238}),
+                    {"VNC-0 1920x1080+0+0"}, ScreenSize{2020, 1130, 534, 299}},
+        RestoreCase{"X11ProjectorPluggedInMeanwhileSizesTheScreenAround",
+                    X11({Screen("DUMMY0", M(1920, 1080), 0, 0, {}, true, "62")}, {1920, 1080, 508, 286}),
+                    X11({Screen("DUMMY0", M(1600, 900), 0, 0, {}, true, "62"),
+                         Screen("DUMMY1", M(1280, 1024), 1600, 0, {}, false, "63")},
+                        {2880, 1024, 761, 271}),
+                    {"DUMMY0 1920x1080+0+0", "DUMMY1 1280x1024+1920+0"}, std::nullopt},
+        RestoreCase{"X11ProjectorUnpluggedMeanwhile",
+                    X11({Screen("DUMMY0", M(1920, 1080), 0, 0, {}, true, "62"),
+                         Screen("DUMMY1", M(1280, 1024), 1920, 0, {}, false, "63")},
+                        {3200, 1080, 846, 286}),
+                    X11({Screen("DUMMY0", M(1600, 900), 0, 0, {}, true, "62")}, {1600, 900, 423, 238}, {"DUMMY1"}),
+                    {"DUMMY0 1920x1080+0+0"}, std::nullopt},
+        RestoreCase{"X11TheSwitchedScreenDarkIsLitAgain",
+                    X11({Screen("DUMMY0", M(1920, 1080), 0, 0, {}, true, "62")}, {1920, 1080, 508, 286}),
+                    X11({Screen("DUMMY1", M(1280, 1024), 0, 0, {}, false, "63")}, {1280, 1024, 339, 271}, {"DUMMY0"}),
+                    {"DUMMY0 1920x1080+0+0", "DUMMY1 1280x1024+1920+0"}, std::nullopt}),
     [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
+TEST(Shows, TellsApartWhatAPersonWouldSee) {
+    const OutputLayout found = X11({Screen("VNC-0", M(1920, 1080), 0, 0, {}, true, "58")}, {1920, 1080, 508, 286});
+    EXPECT_TRUE(Shows(found, found));
+    OutputLayout twin = found;  // another mode of the same size and refresh: RandR's twin
+    twin.outputs[0].mode.id = "1316";
+    EXPECT_FALSE(Shows(twin, found));
+    OutputLayout slower = found;
+    slower.outputs[0].mode.refreshMilliHz = 50000;
+    EXPECT_FALSE(Shows(slower, found));
+    OutputLayout turned = found;
+    turned.outputs[0].quarterTurns = 2;
+    EXPECT_FALSE(Shows(turned, found));
+    OutputLayout mirrored = found;
+    mirrored.outputs[0].reflectY = true;
+    EXPECT_FALSE(Shows(mirrored, found));
+    OutputLayout wider = found;
+    wider.screen->width = 2020;
+    EXPECT_FALSE(Shows(wider, found));
+    OutputLayout noPrimary = found;
+    noPrimary.outputs[0].primary = false;
+    EXPECT_FALSE(Shows(noPrimary, found));
+    // A plan that leaves the screen to be sized is shown by any screen.
+    OutputLayout anyScreen = found;
+    anyScreen.screen.reset();
+    EXPECT_TRUE(Shows(wider, anyScreen));
+}
+
 TEST(LayoutRecord, ReadsBackWhatItWrote) {
-    OutputLayout layout{{Screen("DP-1", M(1920, 1080), 0, 0, {}, true), Screen("HDMI-1", M(1280, 1024, 75020), 1920, 0, {})},
-                        true};
+    OutputLayout layout = X11({Screen("DP-1", M(1920, 1080), 0, 0, {}, true, "62"),
+                               Screen("Dell Inc. U2412M", M(1280, 1024, 75020), 1920, 0, {}, false, "63")},
+                              {3200, 1080, 846, 286}, {"HDMI-1"});
+    layout.logical = true;
     layout.outputs[1].scale = 1.25;
-    layout.outputs[1].sideways = true;
+    layout.outputs[1].quarterTurns = 3;
+    layout.outputs[1].reflectX = true;
+    layout.outputs[1].mode.id = "mode 7 %";
     const auto back = ParseLayout(FormatLayout(layout));
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->logical);
+    EXPECT_EQ(back->screen, layout.screen);
+    EXPECT_EQ(back->dark, layout.dark);
     ASSERT_EQ(back->outputs.size(), 2u);
-    EXPECT_EQ(back->outputs[1].mode, layout.outputs[1].mode);
-    EXPECT_EQ(back->outputs[1].scale, 1.25);
-    EXPECT_TRUE(back->outputs[1].sideways);
+    const Output& o = back->outputs[1];
+    EXPECT_EQ(o.name, "Dell Inc. U2412M");
+    EXPECT_EQ(o.mode, layout.outputs[1].mode);
+    EXPECT_EQ(o.scale, 1.25);
+    EXPECT_EQ(o.quarterTurns, 3);
+    EXPECT_TRUE(o.reflectX);
+    EXPECT_FALSE(o.reflectY);
+    EXPECT_EQ(o.source, "63");
     EXPECT_TRUE(back->outputs[0].primary);
-    EXPECT_EQ(Placed(*back), Placed(layout));
+    EXPECT_TRUE(Shows(*back, layout));
 }
 
 TEST(LayoutRecord, ALineThatDoesNotReadSpoilsTheWholeRecord) {
-    for (const std::vector<std::string>& lines :
-         {std::vector<std::string>{"layout logical"}, {"output DP-1 0 0 1920x1080@60000 id= 1 0 1"},
-          {"layout logical", "output DP-1 0 0 1920by1080 id= 1 0 1"}, {"layout sideways", "output DP-1 0 0 1920x1080@60000 id= 1 0 1"},
-          {"layout logical", "screen 1920x1080"}})
-        EXPECT_FALSE(ParseLayout(lines)) << lines.back();
+    const std::string good = "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1 source=62";
+    ASSERT_TRUE(ParseLayout({"layout physical", good}));
+    for (const std::vector<std::string>& lines : std::vector<std::vector<std::string>>{
+             {"layout logical"},
+             {good},
+             {"layout physical", "layout physical", good},
+             {"layout sideways", good},
+             {"layout physical", "screen 1920x1080", good},
+             {"layout physical", "screen 1920x0 mm=508x286", good},
+             {"layout physical", good, good},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920by1080@60000 id=61 scale=1 turns=0 reflect=none primary=1 source=62"},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=4 reflect=none primary=1 source=62"},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=0 turns=0 reflect=none primary=1 source=62"},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=nan turns=0 reflect=none primary=1 source=62"},
+             {"layout physical", "output DP-1 x=2147483647 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1 source=62"},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=z primary=1 source=62"},
+             {"layout physical", "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1"},
+             {"layout physical", good + " extra=1"},
+             {"layout physical", "output DP-1 x=0 x=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1"},
+             {"layout physical", "output DP%1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1 source=62"},
+             {"layout physical", good, "dark"},
+             {"layout physical", good, "crtc 63 mode=61 rotation=1 x=0 y=0 outputs=59"},
+         }) {
+        std::string why;
+        EXPECT_FALSE(ParseLayout(lines, &why)) << lines.back();
+        EXPECT_FALSE(why.empty()) << lines.back();
+    }
 }
 
 }  // namespace

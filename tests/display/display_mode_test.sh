@@ -159,7 +159,7 @@ case $scenario in
     [ $((SECONDS - start)) -le 2 ] || fail "the restore hung on the dead server"
     # Its display number may already belong to another test's new server, which must not be
     # touched: no record of this copy there.
-    grep -E -q 'has gone|no record' "$work/a.err" || fail "no word of the server that went away"
+    grep -E -q 'cannot reach|no record' "$work/a.err" || fail "no word of the server that went away"
     ;;
 
   two-copies-switcher-ends-first | two-copies-follower-ends-first)

@@ -80,6 +80,22 @@ wl_output_mode() {
 kwin_mode() { wl_output_mode; }
 weston_mode() { wl_output_mode; }
 
+# How many configurations have been applied so far: counted by the test compositor, by Mutter's
+# bus (ApplyMonitorsConfig calls), and on sway from the probe's own Wayland log (apply requests
+# of zwlr_output_configuration_v1). Each transition must apply exactly one.
+applied() {
+  case $compositor in
+    wlroots-fake | kde-fake) wc -l <"$XDG_RUNTIME_DIR/fake-outputs.txt.applied" 2>/dev/null || echo 0 ;;
+    gnome*) grep -c 'member=ApplyMonitorsConfig' "$work/bus.log" ;;
+    sway) grep -cE 'zwlr_output_configuration_v1@[0-9]+\.apply\(' "$work/probe.wayland.log" ;;
+  esac
+}
+expect_applied() {  # expect_applied COUNT WHEN
+  local now
+  for _ in $(seq 20); do now=$(applied); [ "$now" = "$1" ] && return 0; sleep 0.05; done
+  fail "$now configurations applied $2, not $1"
+}
+
 # Where the compositor's XWayland listens, and its cookie, once it is there.
 xwayland_display() {
   local socket
@@ -110,6 +126,10 @@ case $compositor in
     pids+=($!)
     wait_for "Mutter's DisplayConfig" 20 gdbus introspect --session --dest org.gnome.Mutter.DisplayConfig \
       --object-path /org/gnome/Mutter/DisplayConfig
+    dbus-monitor --session "type='method_call',interface='org.gnome.Mutter.DisplayConfig',member='ApplyMonitorsConfig'" \
+      >"$work/bus.log" 2>&1 &
+    pids+=($!)
+    wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
   sway)
@@ -206,17 +226,20 @@ case $compositor in
     expect_mode 1920x1080 "at the start"
     start_program
     expect_mode 1600x900 "while the program runs"
+    expect_applied 1 "by the switch"
     expect_centred_on_top
     kill -TERM "$pid"
     expect_exit 143 SIGTERM
     expect_mode 1920x1080 "after SIGTERM" 2
-    echo "$compositor: switched to 1600x900, back at 1920x1080 after SIGTERM"
+    expect_applied 2 "by the switch and the restore after SIGTERM"
+    echo "$compositor: switched to 1600x900, back at 1920x1080 after SIGTERM, one configuration each"
 
     start_program
     expect_mode 1600x900 "while the program runs"
     wmctrl -i -c "$window" || fail "wmctrl cannot ask Mutter to close the window"
     expect_exit 0 "Mutter's close"
     expect_mode 1920x1080 "after Mutter's close" 2
+    expect_applied 4 "by the second switch and its restore"
     echo "$compositor: back at 1920x1080 after Mutter's own close"
 
     start_program
@@ -225,6 +248,7 @@ case $compositor in
     t0=$(date +%s%N)
     expect_exit 137 SIGKILL
     expect_mode 1920x1080 "within a second of SIGKILL" 1
+    expect_applied 6 "by the third switch and the guard's restore"
     echo "$compositor: the guard put 1920x1080 back $((($(date +%s%N) - t0) / 1000000)) ms after SIGKILL"
     [ ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record" ] || fail "the record is left after the guard's restore"
     ;;
@@ -254,14 +278,18 @@ case $compositor in
     # for a test, the test compositors none at all.
     expect_mode 1920x1080 "at the start"
     mkfifo "$work/in"
-    "$probe" --backend wayland switch-and-wait <"$work/in" >"$work/probe.out" 2>"$work/program.err" &
+    # The client's side of the protocol, as libwayland logs it, for counting its requests.
+    WAYLAND_DEBUG=client "$probe" --backend wayland switch-and-wait <"$work/in" >"$work/probe.out" \
+      2> >(tee "$work/probe.wayland.log" | grep -v '^\[' >"$work/program.err") &
     pid=$!
     exec 7>"$work/in"
     expect_mode 1600x900 "while switched"
+    expect_applied 1 "by the switch"
     echo >&7
     exec 7>&-
     expect_exit 0 "the restore"
     expect_mode 1920x1080 "after the restore" 2
+    expect_applied 2 "by the switch and the restore"
     [ "$(cat "$work/probe.out")" = $'switched\nrestored' ] || fail "the probe said $(tr '\n' ' ' <"$work/probe.out")"
     echo "$compositor: switched to 1600x900 and back: $(tr '\n' ' ' <"$work/probe.out")"
     if [ "$compositor" = sway ]; then

@@ -2,7 +2,8 @@
 // A Wayland server for the tests that offers one output with two listed modes, 1920x1080 and
 // 1600x900 at 60 Hz, through wlroots' or KDE's output management, and nothing else. It applies
 // what a client configures (a listed mode and a place; wlroots' custom modes it refuses, as a
-// compositor with real modes may) and writes the mode in force to a file after every change.
+// compositor with real modes may) and writes the mode in force to a file after every change,
+// adding a line to STATE_FILE.applied for each configuration it applies.
 //
 //   fake_compositor wlroots|kde STATE_FILE
 //
@@ -43,6 +44,13 @@ struct State {
 
 void Save() {
     std::ofstream(state.file) << kModes[state.current].width << 'x' << kModes[state.current].height << '\n';
+}
+
+// After a configuration a client asked for has been applied.
+void Applied() {
+    Save();
+    std::ofstream(state.file + ".applied", std::ios::app)
+        << kModes[state.current].width << 'x' << kModes[state.current].height << '+' << state.x << '+' << state.y << '\n';
 }
 
 void Unlist(std::vector<wl_resource*>& list, wl_resource* resource) {
@@ -160,7 +168,7 @@ const struct zwlr_output_configuration_v1_interface kWlrConfigurationImplementat
             state.y = settings->y;
         }
         ++state.serial;
-        Save();
+        Applied();
         zwlr_output_configuration_v1_send_succeeded(r);
         AnnounceWlrChange();
     },
@@ -258,7 +266,7 @@ const struct kde_output_configuration_v2_interface kKdeConfigurationImplementati
         state.current = p->mode;
         state.x = p->x;
         state.y = p->y;
-        Save();
+        Applied();
         kde_output_configuration_v2_send_applied(r);
         for (const KdeDevice& d : kdeDevices) SendKdeCurrent(d);
     },

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 SwitchRecordFile::SwitchRecordFile(const std::string& backend) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -25,30 +24,22 @@ void SwitchRecordFile::Lock() {
     if (lock_ >= 0) flock(lock_, LOCK_EX);
 }
 
-std::optional<SwitchRecord> SwitchRecordFile::Read() const {
-    if (path_.empty()) return std::nullopt;
+std::vector<std::string> SwitchRecordFile::Read() const {
+    std::vector<std::string> lines;
+    if (path_.empty()) return lines;
     std::ifstream file(path_);
-    if (!file) return std::nullopt;
-    SwitchRecord record;
-    for (std::string line; std::getline(file, line);) {
-        if (line.starts_with("holder ")) {
-            if (!ParseHolder(line, record.holders.emplace_back())) return std::nullopt;
-        } else if (!line.empty()) {
-            record.original.push_back(line);
-        }
-    }
-    if (record.original.empty()) return std::nullopt;
-    return record;
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
-bool SwitchRecordFile::Write(const SwitchRecord& record) const {
+bool SwitchRecordFile::Write(const std::vector<std::string>& lines) const {
     if (path_.empty()) return false;
     // Written whole beside it, then put in its place: a reader never sees half a record.
     const std::string next = path_ + ".new";
     {
         std::ofstream file(next, std::ios::trunc);
-        for (const std::string& line : record.original) file << line << '\n';
-        for (const Holder& h : record.holders) file << FormatHolder(h) << '\n';
+        for (const std::string& line : lines) file << line << '\n';
         if (!file.flush()) return false;
     }
     return std::rename(next.c_str(), path_.c_str()) == 0;
