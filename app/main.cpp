@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #if !defined(_WIN32)
 #include "display_check.h"
@@ -16,6 +17,9 @@
 #include "shrunk_window.h"
 
 int main(int argc, char* argv[]) {
+    // The X display the window goes on, read before Qt takes its options off the command line:
+    // the display switch works on that one, not on whatever $DISPLAY says.
+    std::string xDisplay;
 #if !defined(_WIN32)
     // Started again by itself to guard the display switch (display_guard.h): no Qt at all.
     if (IsDisplayGuard(argc, argv)) return RunDisplayGuard(argc, argv);
@@ -26,6 +30,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "natural-chains: %s\n", problem.c_str());
             return EXIT_FAILURE;
         }
+        xDisplay = *display;
     }
 #endif
     QApplication application(argc, argv);
@@ -42,9 +47,10 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        TmainForm mainForm;
+        TmainForm mainForm(SessionDisplaySwitch(xDisplay));
 #if !defined(_WIN32)
-        // The display switch has taken the check's connection, or needed none.
+        // The display switch has taken the check's connection to hold its switch by, or needed
+        // none.
         LetGoCheckedConnection();
 #endif
         QObject::connect(&mainForm, &TmainForm::Closed, &application, &QCoreApplication::quit);

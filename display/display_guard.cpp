@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_guard.h"
 
+#include "display_holders.h"
 #include "program_module.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +32,8 @@ constexpr char kGuardProgram[] = "natural-chains-display-guard";
 constexpr char kRestored = 'R';
 // The read end of the pipe, in the guard.
 constexpr int kGuardFd = 3;
+// The call: ROLE BACKEND X_DISPLAY TOKEN PARENT_PID; an X display of "-" is none.
+constexpr int kGuardArgs = 6;
 
 constexpr std::pair<DisplayBackend, const char*> kBackendNames[] = {
     {DisplayBackend::X11, "x11"},
@@ -62,8 +68,8 @@ std::string GuardProgram() {
 
 class GuardedDisplayModeSwitch final : public DisplayModeSwitch {
 public:
-    GuardedDisplayModeSwitch(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend)
-        : inner_(std::move(inner)), backend_(backend) {}
+    GuardedDisplayModeSwitch(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend, std::string xDisplay)
+        : inner_(std::move(inner)), backend_(backend), xDisplay_(std::move(xDisplay)) {}
     ~GuardedDisplayModeSwitch() override { Restore(); }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override {
@@ -78,11 +84,12 @@ public:
     }
 
     std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }
-    void RestoreAbandoned(long pid) override { inner_->RestoreAbandoned(pid); }
+    std::string HolderToken() const override { return inner_->HolderToken(); }
+    RestoreResult RestoreAbandoned(const std::string& token) override { return inner_->RestoreAbandoned(token); }
 
 private:
     void StartGuard() {
-        if (guard_ > 0) return;
+        if (guard_ > 0 || inner_->HolderToken().empty()) return;
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return;
         // The read end goes to the guard as fd 3; a pipe that got fd 3 itself moves first, as
@@ -97,8 +104,12 @@ private:
             ends[0] = moved;
         }
         const std::string program = GuardProgram();
+        const std::string display = xDisplay_.empty() ? "-" : xDisplay_;
+        const std::string token = inner_->HolderToken();
         const std::string parent = std::to_string(getpid());
-        const char* const argv[] = {program.c_str(), kGuardRole, BackendName(backend_), parent.c_str(), nullptr};
+        const char* const argv[] = {program.c_str(), kGuardRole, BackendName(backend_), display.c_str(),
+                                    token.c_str(),   parent.c_str(), nullptr};
+        static_assert(std::size(argv) == kGuardArgs + 1);
         // Spawned, not forked: a fork would mark every page of this process copy-on-write, and
         // the window, built meanwhile, would then pay a fault for each page it writes.
         posix_spawn_file_actions_t actions;
@@ -134,25 +145,60 @@ private:
 
     std::unique_ptr<DisplayModeSwitch> inner_;
     DisplayBackend backend_;
+    std::string xDisplay_;
     pid_t guard_ = 0;
     int pipe_ = -1;
 };
 
-}  // namespace
-
-std::unique_ptr<DisplayModeSwitch> Guarded(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend) {
-    if (backend == DisplayBackend::None || backend == DisplayBackend::Win32) return inner;
-    return std::make_unique<GuardedDisplayModeSwitch>(std::move(inner), backend);
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "natural-chains (guard): refused: %s\n", why.c_str());
+    return 2;
 }
 
-bool IsDisplayGuard(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], kGuardRole) == 0; }
+// Whether the process `pid` holds the other end of the pipe on fd 3: an end of the same pipe
+// among its descriptors.
+bool HoldsOtherEnd(long pid, ino_t pipe) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = opendir(folder.c_str());
+    if (fds == nullptr) return false;
+    const std::string wanted = "pipe:[" + std::to_string(pipe) + "]";
+    bool found = false;
+    while (dirent* entry = readdir(fds)) {
+        char target[64] = {};
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == wanted) found = true;
+    }
+    closedir(fds);
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayModeSwitch> Guarded(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend,
+                                           const std::string& xDisplay) {
+    if (backend == DisplayBackend::None || backend == DisplayBackend::Win32) return inner;
+    return std::make_unique<GuardedDisplayModeSwitch>(std::move(inner), backend, xDisplay);
+}
+
+bool IsDisplayGuard(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kGuardRole) == 0; }
 
 int RunDisplayGuard(int argc, char** argv) {
-    if (!IsDisplayGuard(argc, argv)) return EXIT_FAILURE;
+    if (argc != kGuardArgs || std::strcmp(argv[1], kGuardRole) != 0)
+        return Refuse("the call is not " + std::string(kGuardRole) + " BACKEND X_DISPLAY TOKEN PARENT_PID");
     const std::optional<DisplayBackend> backend = BackendNamed(argv[2]);
+    if (!backend) return Refuse("no backend \"" + std::string(argv[2]) + "\"");
+    const std::string display = std::strcmp(argv[3], "-") == 0 ? "" : argv[3];
+    const std::string token = argv[4];
+    if (!IsHolderToken(token)) return Refuse("\"" + token + "\" is not a holder's token");
     char* end = nullptr;
-    const long parent = std::strtol(argv[3], &end, 10);
-    if (!backend || end == argv[3] || *end != '\0' || parent <= 0) return EXIT_FAILURE;
+    const long parent = std::strtol(argv[5], &end, 10);
+    if (end == argv[5] || *end != '\0' || parent <= 1 || parent != static_cast<long>(getppid()))
+        return Refuse("it was not started by the copy it names (" + std::string(argv[5]) + ")");
+    struct stat pipe {};
+    if (fstat(kGuardFd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode))
+        return Refuse("descriptor 3 is not the pipe of the copy that started it");
+    if (!HoldsOtherEnd(parent, pipe.st_ino)) return Refuse("its parent does not hold the other end of its pipe");
     // The terminal's signals are for the program, which restores and then tells the guard;
     // the guard goes when the pipe closes.
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_IGN);
@@ -160,9 +206,9 @@ int RunDisplayGuard(int argc, char** argv) {
     ssize_t got = 0;
     while ((got = read(kGuardFd, &said, 1)) < 0 && errno == EINTR) {}
     if (got == 1 && said == kRestored) return EXIT_SUCCESS;
-    auto display = MakeDisplayModeSwitch(*backend, [](std::string_view line) {
+    auto left = MakeDisplayModeSwitch(*backend, display, [](std::string_view line) {
         std::fprintf(stderr, "natural-chains (guard): %.*s\n", static_cast<int>(line.size()), line.data());
     });
-    display->RestoreAbandoned(parent);
+    left->RestoreAbandoned(token);
     return EXIT_SUCCESS;
 }

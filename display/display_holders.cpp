@@ -1,34 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_holders.h"
 
-#include <cstdlib>
-#include <sstream>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 
-std::string FormatHolder(const Holder& h) {
-    return "holder host=" + h.host + " pid=" + std::to_string(h.pid) + " started=" + std::to_string(h.started);
+#if defined(_WIN32)
+#include <windows.h>
+#include <bcrypt.h>
+#else
+#include <sys/random.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 16;
+constexpr char kPrefix[] = "holder ";
+
+bool RandomBytes(std::array<std::uint8_t, kTokenBytes>& bytes) {
+#if defined(_WIN32)
+    return BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#else
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+#endif
 }
 
-bool ParseHolder(const std::string& line, Holder& holder) {
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word) || word != "holder") return false;
-    Holder h;
-    while (words >> word) {
-        const auto eq = word.find('=');
-        if (eq == std::string::npos) return false;
-        const std::string key = word.substr(0, eq);
-        const std::string value = word.substr(eq + 1);
-        char* end = nullptr;
-        if (key == "host") {
-            h.host = value;
-        } else if (key == "pid") {
-            h.pid = std::strtol(value.c_str(), &end, 10);
-            if (end == value.c_str() || *end != '\0') return false;
-        } else if (key == "started") {
-            h.started = std::strtoull(value.c_str(), &end, 10);
-            if (end == value.c_str() || *end != '\0') return false;
-        }
+}  // namespace
+
+std::string NewHolderToken() {
+    std::array<std::uint8_t, kTokenBytes> bytes{};
+    if (!RandomBytes(bytes)) return {};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (std::uint8_t b : bytes) {
+        token += kDigits[b >> 4];
+        token += kDigits[b & 15];
     }
-    holder = h;
+    return token;
+}
+
+bool IsHolderToken(const std::string& text) {
+    return text.size() == 2 * kTokenBytes &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string FormatHolder(const Holder& holder) { return kPrefix + holder.token; }
+
+bool ParseHolder(const std::string& line, Holder& holder) {
+    if (!line.starts_with(kPrefix)) return false;
+    const std::string token = line.substr(sizeof kPrefix - 1);
+    if (!IsHolderToken(token)) return false;
+    holder.token = token;
     return true;
 }

@@ -2,30 +2,22 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-// The copies of the program that hold a display switch, as the backends' records list them:
-// whichever copy ends last puts the display back. The lines are the same everywhere; what
-// tells a live copy is the platform's (display_holders_posix.cpp, win32/win32_holders.cpp).
-
-// A copy: its host, process id and start time (the process's creation time on Windows), which
-// tells a live copy from an unrelated process that got the same pid later.
+// The copies of the program that hold a display switch, as the record lists them: whichever copy
+// ends last puts the display back. A copy is named by a token of its own, random, so that no two
+// copies share one, on any machine or in any PID namespace. Whether the copy behind a token still
+// lives its platform tells from something the system releases by itself when the copy dies (an
+// X selection owned by the copy's connection, a lock on a file, a named mutex), never from names
+// or numbers that can change, wrap or be forged.
 struct Holder {
-    std::string host;
-    long pid = 0;
-    unsigned long long started = 0;
-
+    std::string token;  // 32 lowercase hexadecimal digits
     bool operator==(const Holder&) const = default;
 };
 
-// This machine's name, with no space or line break in it (records separate fields by spaces).
-std::string HostName();
-// This process.
-Holder Self();
-// Whether the copy still runs; one on another machine cannot be asked, so it counts as running,
-// and one killed but not yet reaped does not.
-bool IsRunning(const Holder& holder, const std::string& localHost);
+// A new token, from the system's source of randomness.
+std::string NewHolderToken();
 
-// "holder host=... pid=... started=..." and back; false for a line that is not one.
+// "holder TOKEN" and back; false for a line that is not exactly one.
 std::string FormatHolder(const Holder& holder);
 bool ParseHolder(const std::string& line, Holder& holder);
+bool IsHolderToken(const std::string& text);

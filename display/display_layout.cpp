@@ -108,9 +108,10 @@ std::optional<std::map<std::string, std::string, std::less<>>> Fields(std::istri
     return fields;
 }
 
-constexpr long kPlace = 1'000'000;   // places in the display's space
-constexpr long kPixels = 65'535;     // sizes, as X11 and Wayland count them
-constexpr long kRefresh = 1'000'000; // mHz
+// As far as an X screen reaches (its coordinates are 16-bit), and sizes within it.
+constexpr long kPlace = 32'767;
+constexpr long kPixels = 32'767;
+constexpr long kRefresh = 1'000'000;  // mHz
 
 std::optional<Output> ParseOutput(std::istringstream& words, std::string& why) {
     Output o;

@@ -39,13 +39,15 @@ std::unique_ptr<DisplayModeSwitch> MakeWaylandDisplayModeSwitch(DisplayBackend b
 
 }  // namespace
 
-std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
+std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend, const std::string& xDisplay,
                                                          DisplayModeDiagnostics diagnostics) {
     switch (backend) {
 #if defined(_WIN32)
-    case DisplayBackend::Win32: return MakeWin32DisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::Win32:
+        static_cast<void>(xDisplay);
+        return MakeWin32DisplayModeSwitch(std::move(diagnostics));
 #else
-    case DisplayBackend::X11: return MakeX11DisplayModeSwitch(std::move(diagnostics));
+    case DisplayBackend::X11: return MakeX11DisplayModeSwitch(xDisplay, std::move(diagnostics));
     case DisplayBackend::Gnome:
     case DisplayBackend::Kde:
     case DisplayBackend::Wlroots:

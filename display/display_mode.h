@@ -42,15 +42,22 @@ public:
     };
     virtual std::optional<Area> SharedArea() const { return std::nullopt; }
 
-    // For the guard (display_guard.h): puts back the switch that the copy with process id pid
-    // made and left behind when it ended without restoring, unless other copies still hold it.
-    // Nothing when that copy held no switch here.
-    virtual void RestoreAbandoned(long pid) { static_cast<void>(pid); }
+    // The token this copy holds a switch by (display_holders.h), known before it switches, so
+    // that its guard can be told; empty for a backend without holders.
+    virtual std::string HolderToken() const { return {}; }
+
+    // For the guard (display_guard.h): once the copy holding `token` is seen to be gone, puts
+    // back the switch it left behind, unless other copies still hold it. Nothing when that copy
+    // held no switch here, or still lives.
+    virtual RestoreResult RestoreAbandoned(const std::string& token) {
+        static_cast<void>(token);
+        return RestoreResult::NothingHeld;
+    }
 };
 
 enum class DisplayBackend {
     None,     // offscreen, a compositor without a mode call: runs at the mode in force
-    X11,      // RandR on the primary output, over an xcb connection of its own to $DISPLAY
+    X11,      // RandR on the primary output, over xcb connections of its own to the X display
     Win32,    // ChangeDisplaySettingsA
     Gnome,    // Mutter's org.gnome.Mutter.DisplayConfig on the session bus
     Kde,      // KWin's kde_output_management_v2 on $WAYLAND_DISPLAY
@@ -62,13 +69,15 @@ enum class DisplayBackend {
 using DisplayModeDiagnostics = std::function<void(std::string_view)>;
 
 // Never returns null: a backend that cannot work here falls back to one that changes nothing.
-std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend,
+// `xDisplay` names the X display the X11 backend switches: the one the window is on.
+std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend, const std::string& xDisplay,
                                                          DisplayModeDiagnostics diagnostics = {});
 
 // The backend the Wayland session on `waylandDisplay` offers, by what it offers: Mutter's bus
 // name has an owner, or the compositor announces KDE's or wlroots' output management; None
-// otherwise (Weston, or no Wayland session at all: an empty name). POSIX. The Wayland backends are a module of the program's own
-// (program_module.h): diagnostics hears why, should it be missing.
+// otherwise (Weston, or no Wayland session at all: an empty name). POSIX. The Wayland backends
+// are a module of the program's own (program_module.h): diagnostics hears why, should it be
+// missing.
 DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const DisplayModeDiagnostics& diagnostics = {});
 
 // The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 elsewhere, the
@@ -76,5 +85,6 @@ DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const Di
 #if defined(_WIN32)
 std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
 #else
-std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
+std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(const std::string& xDisplay,
+                                                            DisplayModeDiagnostics diagnostics);
 #endif

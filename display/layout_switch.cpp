@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The switch protocol, one for every platform. The first switch writes a record with the display
-// (the layout found and this copy as its holder) before it changes anything, so that a copy
-// killed outright leaves behind what to go back to, never a switched display that nobody knows
-// how to put back. Copies started meanwhile join the record as holders; whichever ends last
-// restores. A start that finds a record nobody holds any more either shares it (the display is
-// still switched: its end puts back what the first copy found) or drops it (someone put the
-// display back by hand).
+// The switch protocol, one for every platform. A copy keeps in memory the layout it found and
+// puts that back at its own end, whatever became of the record. The record, written with the
+// display before the first change, serves the others: a copy killed outright leaves behind what
+// to go back to (for its guard, or the next start), and copies started meanwhile join it as
+// holders, so that whichever ends last restores. A start that finds a record nobody holds any
+// more either shares it (the display is still switched: its end puts back what the first copy
+// found) or drops it (someone put the display back by hand, or it fits no display here).
 #include "layout_switch.h"
 
 #include <algorithm>
-#include <functional>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -17,65 +18,86 @@ namespace {
 class LayoutSwitch final : public DisplayModeSwitch {
 public:
     LayoutSwitch(std::unique_ptr<DisplayOutputs> outputs, DisplayModeDiagnostics diagnostics)
-        : outputs_(std::move(outputs)), diagnostics_(std::move(diagnostics)) {}
+        : outputs_(std::move(outputs)), diagnostics_(std::move(diagnostics)), self_{NewHolderToken()} {}
     ~LayoutSwitch() override { Restore(); }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
-    RestoreResult Restore() override {
-        if (!holding_) return RestoreResult::NothingHeld;
-        holding_ = false;
-        const Holder self = Self();
-        return RestoreFor([&self](const Holder& h) { return h == self; }, false);
-    }
-    void RestoreAbandoned(long pid) override {
-        // The copy has ended; its process may linger unreaped, so it goes by host and pid alone.
-        const std::string host = HostName();
-        RestoreFor([&](const Holder& h) { return h.host == host && h.pid == pid; }, true);
-    }
+    RestoreResult Restore() override;
+    std::string HolderToken() const override { return self_.token; }
+    RestoreResult RestoreAbandoned(const std::string& token) override;
     std::optional<Area> SharedArea() const override { return shared_; }
 
 private:
     void Tell(const std::string& message) const {
         if (diagnostics_) diagnostics_("display mode: " + message);
     }
+    // The record, read strictly; nothing, with a line said, for one that does not read whole.
     std::optional<SwitchRecord> Recorded(OutputsStep& step) const;
-    RestoreResult RestoreFor(const std::function<bool(const Holder&)>& gone, bool abandoned);
     // Puts back `original` over `now`; whether the display, read back, shows it.
     bool PutBack(OutputsStep& step, const OutputLayout& original, const OutputLayout& now);
+    // Takes this copy's claim off the display, once its last step has ended.
+    void EndHolding();
+    RestoreResult RestoreFound(const OutputLayout& original);
 
     std::unique_ptr<DisplayOutputs> outputs_;
     DisplayModeDiagnostics diagnostics_;
+    const Holder self_;
     bool holding_ = false;
+    // What this copy found at its start: the layout its end puts back.
+    std::optional<OutputLayout> original_;
     std::optional<Area> shared_;
 };
 
 DisplayModeSwitch::Area AreaOf(const Output& o, bool logical) { return {o.x, o.y, o.Width(logical), o.Height(logical)}; }
 
 std::optional<SwitchRecord> LayoutSwitch::Recorded(OutputsStep& step) const {
-    const std::vector<std::string> lines = step.ReadRecord();
-    if (lines.empty()) return std::nullopt;
+    const RecordText text = step.ReadRecord();
+    if (!text.problem.empty()) {
+        Tell("the record " + step.RecordPlace() + " is not read: " + text.problem);
+        return std::nullopt;
+    }
+    if (text.lines.empty()) return std::nullopt;
     std::string why;
-    std::optional<SwitchRecord> record = ParseRecord(lines, why);
+    std::optional<SwitchRecord> record = ParseRecord(text.lines, why);
     if (!record) Tell("the record " + step.RecordPlace() + " does not read (" + why + "); it is left out");
     return record;
 }
 
+void LayoutSwitch::EndHolding() {
+    holding_ = false;
+    original_.reset();
+    outputs_->Release();
+}
+
 bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     if (holding_) return false;
+    // The claim comes before the step: a platform may hold the claim on the connection its
+    // steps then run over, and another would wait behind the step's grab.
+    std::string claimProblem;
+    const bool claimed = outputs_->Claim(self_, claimProblem);
     std::string problem;
-    const std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
+    std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
     std::optional<OutputLayout> now = step ? step->Read(problem) : std::nullopt;
+    // A claim may be held on the connection the step runs over: the step ends first.
+    const auto giveUp = [&] {
+        step.reset();
+        outputs_->Release();
+        return false;
+    };
     if (!now) {
         Tell(problem + "; mode left as it is");
-        return false;
+        return giveUp();
     }
     std::optional<SwitchRecord> record = Recorded(*step);
     if (record) {
-        const std::string host = HostName();
-        std::erase_if(record->holders, [&](const Holder& h) { return !IsRunning(h, host); });
+        std::string why;
+        std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
         const Output* recorded = SwitchedOutput(record->original);
         const Output* shown = recorded != nullptr ? FindOutput(*now, recorded->name) : nullptr;
-        if (record->holders.empty() && shown == nullptr) {
+        if (!Fits(record->original, *now, outputs_->Custom(), why)) {
+            Tell("the record " + step->RecordPlace() + " does not fit this display (" + why + "); it is dropped");
+            record.reset();
+        } else if (record->holders.empty() && shown == nullptr) {
             // A copy killed outright left the switched screen dark (an output came or went
             // meanwhile): light it again as it was before that copy switched, then start afresh.
             if (PutBack(*step, record->original, *now)) {
@@ -86,7 +108,7 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
             now = step->Read(problem);
             if (!now) {
                 Tell(problem + "; mode left as it is");
-                return false;
+                return giveUp();
             }
         } else if (record->holders.empty() && !(shown->mode.width == width && shown->mode.height == height)) {
             // Nobody holds the switch and the display shows another size: it was put back by hand.
@@ -100,15 +122,22 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     const SwitchPlan plan = PlanSwitch(*now, width, height, outputs_->Custom());
     shared_ = Area{plan.x, plan.y, plan.width, plan.height};
     if (!plan.problem.empty()) Tell(plan.problem);
-    if (!shared && !plan.target) return false;
+    if (!shared && !plan.target) return giveUp();
 
     // The record goes first: a copy killed before the switch leaves a record that the next
-    // start sees as stale, never a switched display that nobody knows how to put back.
-    SwitchRecord next = shared ? *record : SwitchRecord{*now, {}};
-    next.holders.push_back(Self());
-    if (!step->WriteRecord(FormatRecord(next), problem))
-        Tell("cannot write " + problem + "; a copy ended by force cannot be undone by the next");
+    // start sees as stale, never a switched display that nobody knows how to put back. Without
+    // a claim to list or a record to write, the switch goes ahead all the same: this copy puts
+    // back what it found; only a crash could not be undone.
+    original_ = shared ? record->original : *now;
     holding_ = true;
+    SwitchRecord next = shared ? *record : SwitchRecord{*now, {}};
+    if (!claimed) {
+        Tell("cannot hold the switch (" + claimProblem + "); a copy ended by force cannot be undone by the next");
+    } else {
+        next.holders.push_back(self_);
+        if (!step->WriteRecord(FormatRecord(next), problem))
+            Tell("cannot write " + problem + "; a copy ended by force cannot be undone by the next");
+    }
     if (!plan.target) return false;
     if (step->Apply(*now, *plan.target, problem)) return true;
     Tell(outputs_->Who() + " refused " + Describe(*plan.target) + "; staying at " + Describe(*now) +
@@ -116,42 +145,81 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     if (const Output* own = SwitchedOutput(*now)) shared_ = AreaOf(*own, now->logical);
     if (!shared) {
         step->RemoveRecord();
-        holding_ = false;
+        step.reset();
+        EndHolding();
     }
     return false;
 }
 
-DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFor(const std::function<bool(const Holder&)>& gone,
-                                                          bool abandoned) {
+DisplayModeSwitch::RestoreResult LayoutSwitch::Restore() {
+    if (!holding_) return RestoreResult::NothingHeld;
+    const RestoreResult result = RestoreFound(*original_);
+    // After the step: the claim may be held on the connection it ran over.
+    EndHolding();
+    return result;
+}
+
+DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFound(const OutputLayout& original) {
     std::string problem;
     const std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
-    if (!step) {
-        if (!abandoned) Tell(problem + "; nothing to put back");
-        return abandoned ? RestoreResult::NothingHeld : RestoreResult::Failed;
-    }
-    // Without the holder's entry this is not the display it switched, but one that took its
-    // name after it went away (or another copy restored already).
-    std::optional<SwitchRecord> record = Recorded(*step);
-    if (!record || std::erase_if(record->holders, gone) == 0) {
-        if (!abandoned) Tell("no record of this switch " + step->RecordPlace() + "; nothing to put back");
-        return abandoned ? RestoreResult::NothingHeld : RestoreResult::Failed;
-    }
-    const std::string host = HostName();
-    std::erase_if(record->holders, [&](const Holder& h) { return !IsRunning(h, host); });
-    if (!record->holders.empty()) {
-        // Another copy still runs on the switched display; the last one to end restores.
-        if (!step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
-        return RestoreResult::LeftToOtherCopies;
-    }
-    const std::optional<OutputLayout> now = step->Read(problem);
+    const std::optional<OutputLayout> now = step ? step->Read(problem) : std::nullopt;
     if (!now) {
         Tell(problem + "; the mode was not put back");
         return RestoreResult::Failed;
     }
-    if (!PutBack(*step, record->original, *now)) return RestoreResult::Failed;
-    step->RemoveRecord();
-    if (abandoned) Tell("put the display back after the program ended without doing so");
-    return RestoreResult::Restored;
+    std::optional<SwitchRecord> record = Recorded(*step);
+    if (record) {
+        std::erase_if(record->holders, [&](const Holder& h) { return h == self_ || !step->Alive(h); });
+        if (!record->holders.empty()) {
+            // Another copy still runs on the switched display; the last one to end restores.
+            if (!step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
+            return RestoreResult::LeftToOtherCopies;
+        }
+    }
+    // What this copy found, whatever became of the record.
+    const bool back = PutBack(*step, original, *now);
+    if (back || record) step->RemoveRecord();
+    return back ? RestoreResult::Restored : RestoreResult::Failed;
+}
+
+DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::string& token) {
+    const Holder gone{token};
+    // The system releases a dead copy's claim a moment after the copy is gone: that moment is
+    // waited for, a short while.
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        std::string problem;
+        const std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
+        if (!step) return RestoreResult::NothingHeld;
+        std::optional<SwitchRecord> record = Recorded(*step);
+        if (!record || std::find(record->holders.begin(), record->holders.end(), gone) == record->holders.end())
+            return RestoreResult::NothingHeld;
+        if (step->Alive(gone)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
+        if (!record->holders.empty()) {
+            if (!step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
+            return RestoreResult::LeftToOtherCopies;
+        }
+        const std::optional<OutputLayout> now = step->Read(problem);
+        std::string why;
+        if (!now) {
+            Tell(problem + "; the mode was not put back");
+            return RestoreResult::Failed;
+        }
+        if (!Fits(record->original, *now, outputs_->Custom(), why)) {
+            Tell("the record " + step->RecordPlace() + " does not fit this display (" + why + "); it is dropped");
+            step->RemoveRecord();
+            return RestoreResult::Failed;
+        }
+        if (!PutBack(*step, record->original, *now)) return RestoreResult::Failed;
+        step->RemoveRecord();
+        Tell("put the display back after the program ended without doing so");
+        return RestoreResult::Restored;
+    }
+    Tell("the copy that started this guard still holds the switch; nothing to put back");
+    return RestoreResult::NothingHeld;
 }
 
 bool LayoutSwitch::PutBack(OutputsStep& step, const OutputLayout& original, const OutputLayout& now) {
@@ -173,6 +241,13 @@ bool LayoutSwitch::PutBack(OutputsStep& step, const OutputLayout& original, cons
     return true;
 }
 
+bool Listed(const Output& output, const OutputMode& mode) {
+    return std::any_of(output.modes.begin(), output.modes.end(), [&](const OutputMode& m) {
+        return m.width == mode.width && m.height == mode.height && m.refreshMilliHz == mode.refreshMilliHz &&
+               (m.id.empty() || mode.id.empty() || m.id == mode.id);
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> FormatRecord(const SwitchRecord& record) {
@@ -186,10 +261,13 @@ std::optional<SwitchRecord> ParseRecord(const std::vector<std::string>& lines, s
     std::vector<std::string> layout;
     for (const std::string& line : lines) {
         if (line == "holder" || line.starts_with("holder ")) {
-            if (!ParseHolder(line, record.holders.emplace_back())) {
-                why = "a holder line does not read";
+            Holder holder;
+            if (!ParseHolder(line, holder)) {
+                why = "a holder line is not \"holder\" and a token";
                 return std::nullopt;
             }
+            if (std::find(record.holders.begin(), record.holders.end(), holder) == record.holders.end())
+                record.holders.push_back(holder);
         } else {
             layout.push_back(line);
         }
@@ -198,6 +276,30 @@ std::optional<SwitchRecord> ParseRecord(const std::vector<std::string>& lines, s
     if (!original) return std::nullopt;
     record.original = std::move(*original);
     return record;
+}
+
+bool Fits(const OutputLayout& original, const OutputLayout& now, CustomModes custom, std::string& why) {
+    for (const Output& o : original.outputs) {
+        const Output* there = FindOutput(now, o.name);
+        if (there == nullptr) {
+            // An output dark now, or gone: the restore leaves it as it is, so it cannot mislead.
+            continue;
+        }
+        // A platform that makes modes asked for (a headless compositor) can show any.
+        if (custom == CustomModes::No && !Listed(*there, o.mode) && !(there->mode == o.mode)) {
+            why = o.name + " lists no mode " + std::to_string(o.mode.width) + "x" + std::to_string(o.mode.height) + "@" +
+                  std::to_string(o.mode.refreshMilliHz) + (o.mode.id.empty() ? "" : " (" + o.mode.id + ")");
+            return false;
+        }
+    }
+    if (std::none_of(original.outputs.begin(), original.outputs.end(), [&](const Output& o) {
+            return FindOutput(now, o.name) != nullptr ||
+                   std::find(now.dark.begin(), now.dark.end(), o.name) != now.dark.end();
+        })) {
+        why = "none of its outputs is here";
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<DisplayModeSwitch> MakeLayoutSwitch(std::unique_ptr<DisplayOutputs> outputs,

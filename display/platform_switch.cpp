@@ -36,8 +36,8 @@ std::unique_ptr<DisplayModeSwitch> SessionDisplayModeSwitch(const DisplaySession
                                                             DisplayModeDiagnostics diagnostics) {
     const DisplayBackend backend = BackendOfSession(session, diagnostics);
 #if defined(_WIN32)
-    return MakeDisplayModeSwitch(backend, std::move(diagnostics));
+    return MakeDisplayModeSwitch(backend, session.xDisplay, std::move(diagnostics));
 #else
-    return Guarded(MakeDisplayModeSwitch(backend, std::move(diagnostics)), backend);
+    return Guarded(MakeDisplayModeSwitch(backend, session.xDisplay, std::move(diagnostics)), backend, session.xDisplay);
 #endif
 }

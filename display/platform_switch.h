@@ -11,6 +11,7 @@
 struct DisplaySession {
     std::string platform;        // Qt's platform name: "xcb", "wayland", "windows", "offscreen" ...
     std::string waylandDisplay;  // WAYLAND_DISPLAY, empty when unset
+    std::string xDisplay;        // the X display the window is on, as the toolkit chose it
 };
 
 // The backend that switches this session's display: RandR on X11 (XWayland's modes being

@@ -44,12 +44,15 @@ void TellOnStandardError(std::string_view line) {
     std::fprintf(stderr, "natural-chains: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-// The switch of the session the window runs in.
-std::unique_ptr<DisplayModeSwitch> PlatformDisplayModeSwitch() {
+}  // namespace
+
+std::unique_ptr<DisplayModeSwitch> SessionDisplaySwitch(const std::string& xDisplay) {
     return SessionDisplayModeSwitch({QGuiApplication::platformName().toStdString(),
-                                     qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()},
+                                     qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), xDisplay},
                                     TellOnStandardError);
 }
+
+namespace {
 
 QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
 
@@ -105,7 +108,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
-      display_(display ? std::move(display) : PlatformDisplayModeSwitch()),
+      display_(display ? std::move(display) : SessionDisplaySwitch(qEnvironmentVariable("DISPLAY").toStdString())),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The switch comes first, on this thread: on threads of their own, it and the icon's
     // rendering saved a few milliseconds on many processors and cost more on two.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "accessibility.h"
@@ -20,13 +21,17 @@ class QGroupBox;
 class QKeyEvent;
 class ShapeWidget;
 
+// The display switch of the session the window runs in, on the X display `xDisplay` where it is
+// an X11 one: the one the toolkit connected to, read from the command line before it started.
+std::unique_ptr<DisplayModeSwitch> SessionDisplaySwitch(const std::string& xDisplay);
+
 // The program's one window: the controls of the design, the board they show, and the
 // display mode that is switched for the window's lifetime.
 class TmainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Without a display switch of its own the window picks the backend of the platform.
+    // Without a display switch of its own the window takes the session's, on $DISPLAY.
     explicit TmainForm(std::unique_ptr<DisplayModeSwitch> display = nullptr,
                        QWidget* parent = nullptr);
     ~TmainForm() override;

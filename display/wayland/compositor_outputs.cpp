@@ -3,32 +3,41 @@
 
 #include <utility>
 
-#include "display_record_file.h"
 #include "layout_switch.h"
+#include "runtime_files.h"
 
 namespace {
 
 // A step holds the record's lock from its start to its end.
 class CompositorStep final : public OutputsStep {
 public:
-    explicit CompositorStep(CompositorOutputs& outputs) : outputs_(outputs), file_(outputs.Name()) { file_.Lock(); }
+    CompositorStep(CompositorOutputs& outputs, const RuntimeFolder& folder)
+        : outputs_(outputs), folder_(folder), record_("natural-chains-" + outputs.Name() + ".record"),
+          lock_(folder, record_ + ".lock") {}
 
     std::optional<OutputLayout> Read(std::string& problem) override { return outputs_.Read(problem); }
     bool Apply(const OutputLayout& from, const OutputLayout& to, std::string& problem) override {
         return outputs_.Apply(from, to, problem);
     }
-    std::vector<std::string> ReadRecord() override { return file_.Read(); }
-    bool WriteRecord(const std::vector<std::string>& lines, std::string& problem) override {
-        if (file_.Write(lines)) return true;
-        problem = file_.usable() ? file_.path() : "a record (XDG_RUNTIME_DIR is not set)";
-        return false;
+    RecordText ReadRecord() override {
+        // Without a folder to keep it in there is no record to read: the switch says so when it
+        // cannot write one.
+        return folder_.usable() ? folder_.Read(record_) : RecordText{};
     }
-    void RemoveRecord() override { file_.Remove(); }
-    std::string RecordPlace() const override { return "in " + (file_.usable() ? file_.path() : "no file"); }
+    bool WriteRecord(const std::vector<std::string>& lines, std::string& problem) override {
+        return folder_.Write(record_, lines, problem);
+    }
+    void RemoveRecord() override { folder_.Remove(record_); }
+    std::string RecordPlace() const override {
+        return folder_.usable() ? "in " + folder_.Path(record_) : "(" + folder_.problem() + ")";
+    }
+    bool Alive(const Holder& holder) override { return HolderAlive(folder_, holder); }
 
 private:
     CompositorOutputs& outputs_;
-    SwitchRecordFile file_;
+    const RuntimeFolder& folder_;
+    std::string record_;
+    StepLock lock_;
 };
 
 class Compositor final : public DisplayOutputs {
@@ -36,10 +45,17 @@ public:
     explicit Compositor(std::unique_ptr<CompositorOutputs> outputs) : outputs_(std::move(outputs)) {}
     std::string Who() const override { return "the compositor"; }
     CustomModes Custom() const override { return outputs_->Custom(); }
-    std::unique_ptr<OutputsStep> Begin(std::string&) override { return std::make_unique<CompositorStep>(*outputs_); }
+    std::unique_ptr<OutputsStep> Begin(std::string&) override {
+        return std::make_unique<CompositorStep>(*outputs_, folder_);
+    }
+    bool Claim(const Holder& holder, std::string& problem) override { return claim_.Claim(folder_, holder, problem); }
+    void Release() override { claim_.Release(); }
 
 private:
     std::unique_ptr<CompositorOutputs> outputs_;
+    // Looked at once, when the switch is made.
+    RuntimeFolder folder_;
+    HolderLock claim_;
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 //
 // A copy ended from the Task Manager (TerminateProcess) cannot restore anything itself. So
 // before it switches, a copy writes the mode it found, and itself as a holder of the switch,
-// under HKEY_CURRENT_USER\Software\natural-chains\DisplayMode. The next start finds the record
-// with no living holder and the display still at the switched size, and puts back the mode
-// recorded, not the one in force; a record whose display was set to another size by hand is
-// stale and dropped. Several copies share one record; the last to end restores.
+// under HKEY_CURRENT_USER\Software\natural-chains\DisplayMode. A holder is a token with a
+// named mutex of its copy's, which Windows lets go of when the copy's process ends, however it
+// ends. The next start finds the record with no living holder and the display still at the
+// switched size, and puts back the mode recorded, not the one in force; a record whose display
+// was set to another size by hand, or which names a mode the display does not offer, is stale
+// and dropped. Several copies share one record; the last to end restores. A copy's own end puts
+// back the mode it found, kept in memory, whatever became of the record.
 
 #include "display_mode.h"
 #include "display_holders.h"
@@ -124,10 +127,36 @@ std::string Describe(const DEVMODEA& mode) {
            std::to_string(mode.dmDisplayFrequency) + " Hz";
 }
 
+std::wstring HolderMutex(const Holder& holder) {
+    return L"Local\\natural-chains-holder-" + std::wstring(holder.token.begin(), holder.token.end());
+}
+
+bool IsRunning(const Holder& holder) {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, HolderMutex(holder).c_str());
+    if (mutex == nullptr) return false;
+    CloseHandle(mutex);
+    return true;
+}
+
+// Whether the display offers the recorded mode: a record naming another is not of this display.
+bool Offered(const DEVMODEA& mode) {
+    DEVMODEA listed;
+    for (DWORD k = 0;; ++k) {
+        std::memset(&listed, 0, sizeof listed);
+        listed.dmSize = sizeof listed;
+        if (!EnumDisplaySettingsA(nullptr, k, &listed)) return false;
+        if (SameMode(listed, mode)) return true;
+    }
+}
+
 class Win32DisplayModeSwitch final : public DisplayModeSwitch {
 public:
-    explicit Win32DisplayModeSwitch(DisplayModeDiagnostics diagnostics) : diagnostics_(std::move(diagnostics)) {}
-    ~Win32DisplayModeSwitch() override { Restore(); }
+    explicit Win32DisplayModeSwitch(DisplayModeDiagnostics diagnostics)
+        : diagnostics_(std::move(diagnostics)), self_{NewHolderToken()} {}
+    ~Win32DisplayModeSwitch() override {
+        Restore();
+        Release();
+    }
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
     RestoreResult Restore() override;
@@ -136,10 +165,20 @@ private:
     void Tell(const std::string& message) const {
         if (diagnostics_) diagnostics_("display mode: " + message);
     }
+    bool Claim() {
+        if (claim_ == nullptr) claim_ = CreateMutexW(nullptr, FALSE, HolderMutex(self_).c_str());
+        return claim_ != nullptr;
+    }
+    void Release() {
+        if (claim_ != nullptr) CloseHandle(claim_);
+        claim_ = nullptr;
+    }
 
     DisplayModeDiagnostics diagnostics_;
-    bool holding_ = false;  // listed as a holder in the record
-    DEVMODEA original_{};   // what to put back, should the record go missing
+    const Holder self_;
+    HANDLE claim_ = nullptr;  // this copy's mutex: it lives as long as the process holds it
+    bool holding_ = false;    // listed as a holder in the record
+    DEVMODEA original_{};     // what this copy found: what its end puts back
 };
 
 bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
@@ -152,9 +191,15 @@ bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t h
     }
     std::optional<Record> record = ReadRecord();
     if (record) {
-        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h, HostName()); });
-        // Nobody holds the switch and the display shows another size: it was put back by hand.
-        if (record->holders.empty() && !HasSize(*now, width, height)) record.reset();
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
+        if (!Offered(record->original)) {
+            Tell("the record of the switch names " + Describe(record->original) +
+                 ", which the display does not offer; it is dropped");
+            record.reset();
+        } else if (record->holders.empty() && !HasSize(*now, width, height)) {
+            // Nobody holds the switch and the display shows another size: it was put back by hand.
+            record.reset();
+        }
     }
     // With a record, another copy switched and still runs or was ended: the mode to go back to
     // is the one it found, not the one in force now.
@@ -166,8 +211,13 @@ bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t h
     // The record goes first: a copy ended before the switch leaves a record that the next
     // start sees as stale, never a switched display that nobody knows how to put back.
     Record next = shared ? *record : Record{*now, {}};
-    next.holders.push_back(Self());
-    if (!WriteRecord(next)) Tell("cannot write the record of the switch; a copy ended by force cannot be undone by the next");
+    if (!Claim()) {
+        Tell("cannot hold the switch (no mutex of its own); a copy ended by force cannot be undone by the next");
+    } else {
+        next.holders.push_back(self_);
+        if (!WriteRecord(next))
+            Tell("cannot write the record of the switch; a copy ended by force cannot be undone by the next");
+    }
     holding_ = true;
     original_ = next.original;
     if (atSize) return false;
@@ -185,6 +235,7 @@ bool Win32DisplayModeSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t h
     if (!shared) {
         RemoveRecord();
         holding_ = false;
+        Release();
     }
     return false;
 }
@@ -196,15 +247,16 @@ DisplayModeSwitch::RestoreResult Win32DisplayModeSwitch::Restore() {
     std::optional<Record> record = ReadRecord();
     DEVMODEA original = original_;
     if (record) {
-        std::erase(record->holders, Self());
-        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h, HostName()); });
+        std::erase(record->holders, self_);
+        std::erase_if(record->holders, [](const Holder& h) { return !IsRunning(h); });
         if (!record->holders.empty()) {
             // Another copy still runs on the switched display; the last one to end restores.
             WriteRecord(*record);
+            Release();
             return RestoreResult::LeftToOtherCopies;
         }
-        original = record->original;
     }
+    Release();
     // Already as it was (put back by hand, say): no need to blank the screen for it.
     const std::optional<DEVMODEA> now = CurrentMode();
     if (!(now && SameMode(*now, original)) && ChangeDisplaySettingsA(&original, 0) != DISP_CHANGE_SUCCESSFUL) {

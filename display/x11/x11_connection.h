@@ -10,9 +10,9 @@
 
 #include "display_check.h"
 
-// The X11 backend's connection: one for each step, closed after it, so that nothing depends on
-// the toolkit's connection or outlives a dead server; the first step takes over the one the
-// program's start-up check opened (display_check.h).
+// The X11 backend's connections: never the toolkit's. A copy that holds a switch keeps one open
+// for as long as it holds it (the one the program's start-up check opened, display_check.h), its
+// steps run over that; a step of a copy that holds nothing (the guard) connects for itself.
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -24,14 +24,15 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 // a step that went wrong halfway is never taken for one that went through.
 class Connection {
 public:
-    explicit Connection(const std::string& name) : connection_(TakeCheckedConnection(name, screenNumber_)) {
-        if (connection_ == nullptr) connection_ = xcb_connect(name.c_str(), &screenNumber_);
-        if (xcb_connection_has_error(connection_) != 0) return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int k = 0; k < screenNumber_ && screens.rem > 0; ++k) xcb_screen_next(&screens);
-        if (screens.rem > 0) screen_ = screens.data;
+    // A connection of its own to the display of that name.
+    explicit Connection(const std::string& name) : connection_(xcb_connect(name.c_str(), &screenNumber_)) { FindScreen(); }
+    // One that another owns and keeps open; its screen `screen`.
+    Connection(xcb_connection_t* borrowed, int screen) : screenNumber_(screen), connection_(borrowed), owned_(false) {
+        FindScreen();
     }
-    ~Connection() { xcb_disconnect(connection_); }
+    ~Connection() {
+        if (owned_) xcb_disconnect(connection_);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -83,8 +84,16 @@ public:
     }
 
 private:
+    void FindScreen() {
+        if (xcb_connection_has_error(connection_) != 0) return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int k = 0; k < screenNumber_ && screens.rem > 0; ++k) xcb_screen_next(&screens);
+        if (screens.rem > 0) screen_ = screens.data;
+    }
+
     int screenNumber_ = 0;
     xcb_connection_t* connection_;
+    bool owned_ = true;
     xcb_screen_t* screen_ = nullptr;
     bool failed_ = false;
 };

@@ -3,8 +3,10 @@
 // the CRTCs into the shared layout (each output lit by a CRTC an output of it, the CRTC its
 // source), applies a layout in an order that never darkens a CRTC that stays lit
 // (crtc_changes.h), and keeps the protocol's record in a property of the root window, readable
-// with `xprop -root _NATURAL_CHAINS_SAVED_MODE`. Each step runs under a server grab, over a
-// connection of its own; its questions go out in a few batches, each answered in one round trip.
+// with `xprop -root _NATURAL_CHAINS_SAVED_MODE`. A copy holds a switch by owning a selection of
+// its own on a connection it keeps open: the server drops it the moment that client is gone,
+// whatever its host, PID namespace or name. Each step runs under a server grab; its questions go
+// out in a few batches, each answered in one round trip.
 
 #include "display_mode.h"
 #include "crtc_changes.h"
@@ -26,8 +28,9 @@
 namespace {
 
 constexpr char kRecordAtom[] = "_NATURAL_CHAINS_SAVED_MODE";
-// The record is a few lines; anything much longer is not one of ours.
-constexpr std::uint32_t kRecordWords = 16384;
+constexpr char kHolderAtomPrefix[] = "_NATURAL_CHAINS_HOLDER_";
+// A property is read in 32-bit words.
+constexpr std::uint32_t kRecordWords = kRecordBytes / 4;
 
 using CrtcId = xcb_randr_crtc_t;
 using ModeId = xcb_randr_mode_t;
@@ -180,22 +183,23 @@ public:
         asked_ = true;
     }
 
-    std::vector<std::string> Read() {
+    RecordText Read() {
         Ask();
         if (!asked_) return {};
         asked_ = false;
         const auto reply = connection_.Answer(xcb_get_property_reply, cookie_);
-        std::string text;
-        if (reply && reply->type == XCB_ATOM_STRING && reply->format == 8)
-            text.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        std::vector<std::string> lines;
+        if (!reply || reply->type == XCB_ATOM_NONE) return {};
+        if (reply->type != XCB_ATOM_STRING || reply->format != 8) return {{}, "it is not text"};
+        if (reply->bytes_after > 0) return {{}, "it is longer than " + std::to_string(kRecordBytes) + " bytes"};
+        const std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        RecordText record;
         for (std::size_t from = 0; from < text.size();) {
             const std::size_t end = std::min(text.find('\n', from), text.size());
-            if (end > from) lines.push_back(text.substr(from, end - from));
+            if (end > from) record.lines.push_back(text.substr(from, end - from));
             from = end + 1;
         }
-        return lines;
+        return record;
     }
 
     bool Write(const std::vector<std::string>& lines) {
@@ -231,9 +235,27 @@ private:
 
 // --- One step ----------------------------------------------------------------------------------
 
+xcb_atom_t HolderAtom(Connection& connection, const Holder& holder, bool create) {
+    const std::string name = kHolderAtomPrefix + holder.token;
+    const auto reply = connection.Answer(
+        xcb_intern_atom_reply,
+        xcb_intern_atom(connection.get(), create ? 0 : 1, static_cast<std::uint16_t>(name.size()), name.c_str()));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 class X11Step final : public OutputsStep {
 public:
-    explicit X11Step(const std::string& name) : name_(name), connection_(name), record_(connection_) {}
+    // Over the connection `held` of the copy's claim, or one of its own when that is null.
+    // `known` is the screen as that copy last saw it (its connection's own description grows old).
+    X11Step(const std::string& name, xcb_connection_t* held, int screen, std::optional<ScreenSize>* known)
+        : name_(name),
+          owned_(held == nullptr ? std::make_unique<Connection>(name) : std::make_unique<Connection>(held, screen)),
+          connection_(*owned_),
+          record_(connection_),
+          known_(known) {}
+    ~X11Step() override {
+        if (known_ != nullptr) *known_ = screen_;
+    }
 
     // The version, the grab, the resources and the record, in two batches.
     bool Start(std::string& problem);
@@ -241,7 +263,7 @@ public:
     std::optional<OutputLayout> Read(std::string& problem) override;
     bool Apply(const OutputLayout& from, const OutputLayout& to, std::string& problem) override;
 
-    std::vector<std::string> ReadRecord() override { return record_.Read(); }
+    RecordText ReadRecord() override { return record_.Read(); }
     bool WriteRecord(const std::vector<std::string>& lines, std::string& problem) override {
         if (record_.Write(lines)) return true;
         problem = "the root window of the X display \"" + name_ + "\"";
@@ -249,6 +271,13 @@ public:
     }
     void RemoveRecord() override { record_.Remove(); }
     std::string RecordPlace() const override { return "on the X display \"" + name_ + "\""; }
+
+    bool Alive(const Holder& holder) override {
+        const xcb_atom_t atom = HolderAtom(connection_, holder, false);
+        if (atom == XCB_ATOM_NONE) return false;
+        const auto owner = connection_.Answer(xcb_get_selection_owner_reply, xcb_get_selection_owner(connection_.get(), atom));
+        return owner && owner->owner != XCB_NONE;
+    }
 
 private:
     std::vector<CrtcConfig> ReadCrtcs();
@@ -261,8 +290,10 @@ private:
     bool Relight(const std::vector<CrtcConfig>& crtcs, const ScreenSize& screen);
 
     std::string name_;
-    Connection connection_;
+    std::unique_ptr<Connection> owned_;
+    Connection& connection_;
     RootRecord record_;
+    std::optional<ScreenSize>* known_;
     std::optional<ServerGrab> grab_;
     Resources resources_;
     bool hasPrimary_ = false;
@@ -281,17 +312,21 @@ bool X11Step::Start(std::string& problem) {
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
     if (randr == nullptr || randr->present == 0) {
         std::free(xcb_query_extension_reply(c, xwaylandCookie, nullptr));
-        problem = "the X server has no RandR 1.2";
+        // A held connection learns only now that its server went away.
+        problem = xcb_connection_has_error(c) != 0 ? "cannot reach the X display \"" + name_ + "\""
+                                                   : "the X server has no RandR 1.2";
         return false;
     }
     const auto versionCookie = xcb_randr_query_version(c, 1, 3);
     grab_.emplace(connection_);
+    const auto geometryCookie = xcb_get_geometry(c, connection_.root());
     const auto resourcesCookie = xcb_randr_get_screen_resources_current(c, connection_.root());
     record_.Ask();
     const auto xwayland = connection_.Answer(xcb_query_extension_reply, xwaylandCookie);
     const auto version = connection_.Answer(xcb_randr_query_version_reply, versionCookie);
     if (!version || (version->major_version == 1 && version->minor_version < 2)) {
-        problem = "the X server has no RandR 1.2";
+        problem = xcb_connection_has_error(c) != 0 ? "cannot reach the X display \"" + name_ + "\""
+                                                   : "the X server has no RandR 1.2";
         return false;
     }
     hasPrimary_ = version->major_version > 1 || version->minor_version >= 3;
@@ -305,8 +340,22 @@ bool X11Step::Start(std::string& problem) {
         problem = "XWayland cannot change modes";
         return false;
     }
+    // The screen's millimetres are told only in a connection's description, which a connection
+    // held since keeps as it was then (no new one can be made under the grab). A held one takes
+    // them from this copy's last step, as long as the screen kept its size since; failing that,
+    // the size as it is at the density described.
+    const auto geometry = connection_.Answer(xcb_get_geometry_reply, geometryCookie);
+    if (!geometry) {
+        problem = "the X server does not describe its screen";
+        return false;
+    }
     const xcb_screen_t& screen = connection_.screen();
-    screen_ = {screen.width_in_pixels, screen.height_in_pixels, screen.width_in_millimeters, screen.height_in_millimeters};
+    ScreenSize described{screen.width_in_pixels, screen.height_in_pixels, screen.width_in_millimeters,
+                         screen.height_in_millimeters};
+    if (known_ != nullptr && *known_) described = **known_;
+    screen_ = described.width == geometry->width && described.height == geometry->height
+                  ? described
+                  : ScreenAround({}, geometry->width, geometry->height, described);
     return true;
 }
 
@@ -460,17 +509,24 @@ bool X11Step::Run(const std::vector<CrtcStep>& steps) {
 }
 
 bool X11Step::Relight(const std::vector<CrtcConfig>& crtcs, const ScreenSize& screen) {
+    // Whether every CRTC shows what it showed, read back rather than taken from the answers.
+    const auto lit = [&] {
+        connection_.ClearFailures();
+        const std::vector<CrtcConfig> now = ReadCrtcs();
+        return std::all_of(crtcs.begin(), crtcs.end(),
+                           [&](const CrtcConfig& c) { return std::find(now.begin(), now.end(), c) != now.end(); });
+    };
     connection_.ClearFailures();
-    if (Run(PlanCrtcChanges(ReadCrtcs(), screen_, crtcs, screen))) return true;
+    Run(PlanCrtcChanges(ReadCrtcs(), screen_, crtcs, screen));
+    if (lit()) return true;
     // Whatever else stays as it is: every CRTC at least lit again, on a screen that holds it.
-    connection_.ClearFailures();
     const std::vector<CrtcConfig> now = ReadCrtcs();
     const ScreenSize around = ScreenAround(crtcs, std::max(screen_.width, screen.width),
                                            std::max(screen_.height, screen.height), screen_);
-    bool lit = Run({{CrtcStep::Kind::Screen, around, {}}});
+    Run({{CrtcStep::Kind::Screen, around, {}}});
     for (const CrtcConfig& c : crtcs)
-        if (std::find(now.begin(), now.end(), c) == now.end()) lit = Run({{CrtcStep::Kind::Crtc, {}, c}}) && lit;
-    return lit;
+        if (std::find(now.begin(), now.end(), c) == now.end()) Run({{CrtcStep::Kind::Crtc, {}, c}});
+    return lit();
 }
 
 bool X11Step::Apply(const OutputLayout& from, const OutputLayout& to, std::string& problem) {
@@ -499,21 +555,58 @@ bool X11Step::Apply(const OutputLayout& from, const OutputLayout& to, std::strin
 class X11Outputs final : public DisplayOutputs {
 public:
     explicit X11Outputs(std::string name) : name_(std::move(name)) {}
+    ~X11Outputs() override { Release(); }
     std::string Who() const override { return "the X server"; }
     std::unique_ptr<OutputsStep> Begin(std::string& problem) override {
-        auto step = std::make_unique<X11Step>(name_);
+        auto step = std::make_unique<X11Step>(name_, held_, heldScreen_, held_ != nullptr ? &known_ : nullptr);
         if (!step->Start(problem)) return nullptr;
         return step;
     }
 
+    bool Claim(const Holder& holder, std::string& problem) override;
+    void Release() override {
+        if (held_ != nullptr) xcb_disconnect(std::exchange(held_, nullptr));
+        known_.reset();
+    }
+
 private:
     std::string name_;
+    // The connection that owns this copy's selection, kept open while the copy holds the switch.
+    xcb_connection_t* held_ = nullptr;
+    int heldScreen_ = 0;
+    // The screen as this copy's last step left it.
+    std::optional<ScreenSize> known_;
 };
+
+bool X11Outputs::Claim(const Holder& holder, std::string& problem) {
+    if (held_ == nullptr) {
+        held_ = TakeCheckedConnection(name_, heldScreen_);
+        if (held_ == nullptr) held_ = xcb_connect(name_.c_str(), &heldScreen_);
+    }
+    Connection connection(held_, heldScreen_);
+    if (!connection.open()) {
+        Release();
+        problem = "cannot reach the X display \"" + name_ + "\"";
+        return false;
+    }
+    // An input-only window of no size, never mapped, owns the selection.
+    const xcb_window_t window = xcb_generate_id(held_);
+    xcb_create_window(held_, 0, window, connection.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t atom = HolderAtom(connection, holder, true);
+    if (atom != XCB_ATOM_NONE) xcb_set_selection_owner(held_, window, atom, XCB_CURRENT_TIME);
+    const auto owner = connection.Answer(xcb_get_selection_owner_reply, xcb_get_selection_owner(held_, atom));
+    if (atom == XCB_ATOM_NONE || !owner || owner->owner != window || connection.Failed()) {
+        Release();
+        problem = "the X server did not let this copy own a selection";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
-std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
-    // The display this process's steps open: $DISPLAY, as the connection takes it.
-    const char* name = std::getenv("DISPLAY");
-    return MakeLayoutSwitch(std::make_unique<X11Outputs>(name != nullptr ? name : ""), std::move(diagnostics));
+std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(const std::string& xDisplay,
+                                                            DisplayModeDiagnostics diagnostics) {
+    return MakeLayoutSwitch(std::make_unique<X11Outputs>(xDisplay), std::move(diagnostics));
 }

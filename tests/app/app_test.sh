@@ -238,8 +238,9 @@ case $scenario in
     xrandr --query | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the output is not at 1600x900"
     # Centred in 1600 x 900.
     expect_window_at 258 260
-    # Qt's alone: the display switch took over the connection the start-up check opened.
-    [ "$(x_connections_of "$pid")" = 1 ] || { ss -xpn >&2; fail "the program holds $(x_connections_of "$pid") connections to the X server, not 1"; }
+    # Qt's and the display switch's, which holds the switch by a selection of its own: the one the
+    # start-up check opened, kept.
+    [ "$(x_connections_of "$pid")" = 2 ] || { ss -xpn >&2; fail "the program holds $(x_connections_of "$pid") connections to the X server, not 2"; }
     close_and_check "$before" "$scenario"
     pass
     ;;

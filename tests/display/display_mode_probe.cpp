@@ -2,10 +2,11 @@
 // Drives one display-mode switch from the command line, so that tests can look at the display
 // from outside (xrandr) while it is switched, and kill it at any moment.
 //
-//   display_mode_probe [--backend x11|win32|none] STEP...
+//   display_mode_probe [--backend x11|win32|none|wayland] [--display X_DISPLAY] STEP...
 //   STEP: switch           switch to 1600x900, print "switched" or "unchanged"
 //         restore          restore, print "restored" (the display read back as it was found),
 //                          "left to another copy", "nothing to restore" or "not restored"
+// The X display is $DISPLAY unless told.
 //         wait             until a line (or end) on stdin, SIGINT, SIGTERM or SIGHUP, or 60 s
 //         switch-and-wait  switch, wait, restore
 // Each line is flushed at once. The exit status is 0, or 2 for a bad command line.
@@ -99,6 +100,12 @@ int main(int argc, char** argv) {
         else steps.clear();
         if (!steps.empty()) steps.erase(steps.begin(), steps.begin() + 2);
     }
+    std::string xDisplay;
+    if (const char* display = std::getenv("DISPLAY")) xDisplay = display;
+    if (steps.size() >= 2 && steps[0] == "--display") {
+        xDisplay = steps[1];
+        steps.erase(steps.begin(), steps.begin() + 2);
+    }
     for (std::string_view step : steps) {
         if (step != "switch" && step != "restore" && step != "wait" && step != "switch-and-wait") {
             steps.clear();
@@ -106,11 +113,12 @@ int main(int argc, char** argv) {
         }
     }
     if (steps.empty()) {
-        std::cerr << "usage: display_mode_probe [--backend x11|win32|none|wayland] switch|restore|wait|switch-and-wait...\n";
+        std::cerr << "usage: display_mode_probe [--backend x11|win32|none|wayland] [--display X_DISPLAY] "
+                     "switch|restore|wait|switch-and-wait...\n";
         return 2;
     }
 
-    const auto modes = MakeDisplayModeSwitch(backend, [](std::string_view message) {
+    const auto modes = MakeDisplayModeSwitch(backend, xDisplay, [](std::string_view message) {
         std::cerr << message << '\n';
     });
     for (std::string_view step : steps) {

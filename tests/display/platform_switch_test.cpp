@@ -28,21 +28,21 @@ TEST_P(BackendOfSessionTest, PicksTheBackendTheSessionOffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, BackendOfSessionTest,
-    testing::Values(SessionCase{"X11", {"xcb", ""}, DisplayBackend::X11, false},
-                    SessionCase{"Offscreen", {"offscreen", ""}, DisplayBackend::None, false},
-                    SessionCase{"OffscreenInAWaylandSession", {"offscreen", "wayland-0"}, DisplayBackend::None, false},
-                    SessionCase{"Minimal", {"minimal", ""}, DisplayBackend::None, false},
-                    SessionCase{"WaylandPlatformWithoutACompositor", {"wayland", ""}, DisplayBackend::None, false},
+    testing::Values(SessionCase{"X11", {"xcb", "", ":0"}, DisplayBackend::X11, false},
+                    SessionCase{"Offscreen", {"offscreen", "", ""}, DisplayBackend::None, false},
+                    SessionCase{"OffscreenInAWaylandSession", {"offscreen", "wayland-0", ""}, DisplayBackend::None, false},
+                    SessionCase{"Minimal", {"minimal", "", ""}, DisplayBackend::None, false},
+                    SessionCase{"WaylandPlatformWithoutACompositor", {"wayland", "", ""}, DisplayBackend::None, false},
                     // XWayland's modes are make-believe: a Wayland session is asked, and here none
                     // answers.
-                    SessionCase{"XWaylandWithNoCompositorThere", {"xcb", "wayland-none-here"}, DisplayBackend::None,
+                    SessionCase{"XWaylandWithNoCompositorThere", {"xcb", "wayland-none-here", ":0"}, DisplayBackend::None,
                                 true},
-                    SessionCase{"WaylandWithNoCompositorThere", {"wayland", "wayland-none-here"},
+                    SessionCase{"WaylandWithNoCompositorThere", {"wayland", "wayland-none-here", ""},
                                 DisplayBackend::None, true}),
     [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
 TEST(SessionDisplayModeSwitch, IsNeverNullAndChangesNothingWhereNothingSwitches) {
-    auto display = SessionDisplayModeSwitch({"offscreen", ""}, {});
+    auto display = SessionDisplayModeSwitch({"offscreen", "", ""}, {});
     ASSERT_NE(display, nullptr);
     EXPECT_FALSE(display->SetDisplayMode(1600, 900));
     EXPECT_EQ(display->Restore(), DisplayModeSwitch::RestoreResult::NothingHeld);

@@ -177,8 +177,10 @@ esac
 
 # --- What the program does there --------------------------------------------------------------
 
+# Variables for the program alone: NAME=VALUE...
+program_env=()
 start_program() {
-  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+  env "${program_env[@]}" "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
   [ -n "$window" ] || fail "no window titled '$title' appeared"
@@ -300,6 +302,11 @@ case $compositor in
       wait_for "sway's XWayland" 20 setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env DISPLAY=":${socket#X}" xhost +SI:localuser:root
       wait_for "sway's XWayland" 20 xwayland_display
+      # The program's user has a runtime folder of its own, as every user of a session does:
+      # the one sway's runs in is not root's to keep a record in. It reaches sway's socket by
+      # its path.
+      mkdir -m 700 "$work/program-runtime"
+      program_env=(XDG_RUNTIME_DIR="$work/program-runtime" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY")
       : >"$work/program.err"
       start_program
       expect_mode 1600x900 "while the program runs"
