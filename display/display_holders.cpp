@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#if defined(_WIN32)
+// rand_s: the system's own source (RtlGenRandom), from the C runtime every Windows has.
+#define _CRT_RAND_S
+#include <stdlib.h>
+#endif
+
 #include "display_holders.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#if defined(_WIN32)
-#include <windows.h>
-#include <bcrypt.h>
-#else
+#if !defined(_WIN32)
 #include <sys/random.h>
 #endif
 
@@ -19,7 +22,12 @@ constexpr char kPrefix[] = "holder ";
 
 bool RandomBytes(std::array<std::uint8_t, kTokenBytes>& bytes) {
 #if defined(_WIN32)
-    return BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+    for (std::size_t k = 0; k < bytes.size(); k += 4) {
+        unsigned int word = 0;
+        if (rand_s(&word) != 0) return false;
+        for (std::size_t b = 0; b < 4 && k + b < bytes.size(); ++b) bytes[k + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+    return true;
 #else
     std::size_t got = 0;
     while (got < bytes.size()) {
