@@ -72,13 +72,13 @@ RecordText RuntimeFolder::Read(const std::string& name) const {
     if (!usable()) return {{}, problem_};
     std::string problem;
     const int fd = OpenIn(Path(name), O_RDONLY, problem);
-    if (fd < 0) return errno == ENOENT ? RecordText{} : RecordText{{}, Path(name) + " cannot be read: " + problem};
+    if (fd < 0) return errno == ENOENT ? RecordText{} : RecordText{{}, problem};
     struct stat st {};
     RecordText record;
     if (!OwnPlainFile(fd, problem, &st)) {
-        record.problem = Path(name) + " cannot be read: " + problem;
+        record.problem = problem;
     } else if (static_cast<std::size_t>(st.st_size) > kRecordBytes) {
-        record.problem = Path(name) + " is longer than " + std::to_string(kRecordBytes) + " bytes";
+        record.problem = "it is longer than " + std::to_string(kRecordBytes) + " bytes";
     } else {
         // No further than a record can reach, whatever the file grows to meanwhile.
         std::string text(kRecordBytes + 1, '\0');
@@ -90,7 +90,7 @@ RecordText RuntimeFolder::Read(const std::string& name) const {
         }
         text.resize(got);
         if (got > kRecordBytes) {
-            record.problem = Path(name) + " is longer than " + std::to_string(kRecordBytes) + " bytes";
+            record.problem = "it is longer than " + std::to_string(kRecordBytes) + " bytes";
         } else {
             for (std::size_t from = 0; from < text.size();) {
                 const std::size_t end = std::min(text.find('\n', from), text.size());
