@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -305,8 +306,12 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
 void TmainForm::CentreOnScreen(bool switched) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    QRect area = screen->geometry();
-    const qreal ratio = screen->devicePixelRatio();
+    qreal ratio = screen->devicePixelRatio();
+    // A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no
+    // size either: only the switch measures it then, at a ratio of 1.
+    const bool measured = ratio > 0 && std::isfinite(ratio);
+    if (!measured) ratio = 1;
+    QRect area = measured ? screen->geometry() : QRect();
     // The screen reports a new mode only later: take the area the switch says every screen
     // showing the picture shows, or else the size just switched to.
     if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
@@ -314,6 +319,7 @@ void TmainForm::CentreOnScreen(bool switched) {
     else if (switched)
         area.setSize(kFormDesign.switchedScreen / ratio);
     screenArea_ = area;
+    if (area.isEmpty()) return;  // nowhere to centre in
     // The frame, where the window manager has said how wide it is, is what is centred.
     const QSize client = kFormDesign.clientSize;
     const QSize outer = client.grownBy(frame_);
