@@ -10,6 +10,7 @@
 #include "display_check.h"
 #include "display_guard.h"
 #endif
+#include "environment_check.h"
 #include "main_form.h"
 #if !defined(_WIN32)
 #include "quit_on_signal.h"
@@ -23,6 +24,17 @@ int main(int argc, char* argv[]) {
 #if !defined(_WIN32)
     // Started again by itself to guard the display switch (display_guard.h): no Qt at all.
     if (IsDisplayGuard(argc, argv)) return RunDisplayGuard(argc, argv);
+#endif
+    // Qt aborts with a core dump when none of the platforms it is told to use is there: say so
+    // instead. Before PreferXWayland, which names one itself.
+    if (const std::string problem = NamedPlatformMissing(argc, argv); !problem.empty()) {
+        std::fprintf(stderr, "natural-chains: %s\n", problem.c_str());
+        return EXIT_FAILURE;
+    }
+    // Some scale factors crash Qt or leave the window unmapped: it runs at its own then.
+    for (const std::string& line : IgnoreUnusableScaleFactors())
+        std::fprintf(stderr, "natural-chains: %s\n", line.c_str());
+#if !defined(_WIN32)
     PreferXWayland(argc, argv);
     // Qt aborts with a core dump when its X server is missing or refuses it: say so instead.
     if (const auto display = XDisplayForQt(argc, argv)) {

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "environment_check.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What Qt's platform plugins declare they implement; the version after it may change.
+constexpr QLatin1StringView kPlatformPluginIid{"org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface"};
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// A value as given, but on one line: control characters would break it.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    std::replace_if(line.begin(), line.end(), control, '?');
+    return line;
+}
+
+// The entries of a list separated by ';', without the empty ones, as Qt reads its lists.
+std::vector<std::string_view> Entries(std::string_view list) {
+    std::vector<std::string_view> entries;
+    while (!list.empty()) {
+        const std::string_view entry = list.substr(0, list.find(';'));
+        list.remove_prefix(std::min(list.size(), entry.size() + 1));
+        if (!entry.empty()) entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::string Joined(const std::vector<std::string>& names, std::string_view open, std::string_view close) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ", ";
+        text.append(open).append(OneLine(name)).append(close);
+    }
+    return text;
+}
+
+// Qt reads the platform's name and its plugin folder as it goes through the command line;
+// these of its options take the next argument as their value, whatever it looks like.
+bool TakesQtValue(std::string_view option) {
+    for (std::string_view known : {"platform", "platformpluginpath", "platformtheme", "qwindowgeometry", "geometry",
+                                   "qwindowtitle", "title", "qwindowicon", "icon"})
+        if (option == known) return true;
+    return false;
+}
+
+// The value of the last "-name" (or "--name") on the command line as Qt reads it.
+std::optional<std::string> QtOption(int argc, const char* const* argv, std::string_view name) {
+    std::optional<std::string> value;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!arg.starts_with('-')) continue;
+        arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+        if (!TakesQtValue(arg) || i + 1 >= argc) continue;
+        ++i;
+        if (arg == name) value = argv[i];
+    }
+    return value;
+}
+
+#if defined(_WIN32)
+QString ExecutableFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) return {};
+    return QFileInfo(QString::fromWCharArray(path, static_cast<qsizetype>(length))).absolutePath();
+}
+#else
+QString ExecutableFolder() { return QFileInfo(u"/proc/self/exe"_s).canonicalPath(); }
+#endif
+
+// Where Qt looks for platform plugins: the plugin folder of the command line or of
+// QT_QPA_PLATFORM_PLUGIN_PATH (which Qt adds to the library paths too), then "platforms" in
+// each library path: those of QT_PLUGIN_PATH, Qt's own and the executable's folder.
+QStringList PlatformPluginFolders(int argc, const char* const* argv) {
+    QStringList folders;
+    QStringList libraryPaths;
+    const std::string pluginPath =
+        QtOption(argc, argv, "platformpluginpath").value_or(Environment("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    if (!pluginPath.empty()) {
+        folders.append(QString::fromLocal8Bit(pluginPath));
+        libraryPaths.append(folders.back());
+    }
+    libraryPaths += QString::fromLocal8Bit(Environment("QT_PLUGIN_PATH")).split(QDir::listSeparator());
+    libraryPaths.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    libraryPaths.append(ExecutableFolder());
+    for (const QString& path : libraryPaths)
+        if (!path.isEmpty()) folders.append(path + u"/platforms"_s);
+    return folders;
+}
+
+void AddPlatformNames(const QJsonObject& metaData, std::set<std::string>& names) {
+    if (!metaData.value("IID"_L1).toString().startsWith(kPlatformPluginIid)) return;
+    for (const QJsonValue key : metaData.value("MetaData"_L1).toObject().value("Keys"_L1).toArray())
+        if (const QString name = key.toString(); !name.isEmpty()) names.insert(name.toStdString());
+}
+
+}  // namespace
+
+std::string ScaleFactorFault(std::string_view factor) {
+    // As Qt reads it: a number in the C locale, spaces around it allowed, "nan" and "inf" too.
+    bool ok = false;
+    const double value = QString::fromLocal8Bit(factor.data(), static_cast<qsizetype>(factor.size())).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0) return "is not a positive number";
+    if (value < kLeastScaleFactor || value > kGreatestScaleFactor)
+        return "is outside the range " + QString::number(kLeastScaleFactor).toStdString() + " to " +
+               QString::number(kGreatestScaleFactor).toStdString();
+    return {};
+}
+
+std::optional<std::string> ScaleFactorIgnored(std::string_view value) {
+    if (value.empty()) return "QT_SCALE_FACTOR is set but empty; it is ignored";
+    if (const std::string fault = ScaleFactorFault(value); !fault.empty())
+        return "QT_SCALE_FACTOR=" + OneLine(value) + " " + fault + "; it is ignored";
+    return std::nullopt;
+}
+
+std::optional<std::string> ScreenScaleFactorsIgnored(std::string_view value) {
+    // An entry's factor follows its last '=', unless that is its first character.
+    for (const std::string_view entry : Entries(value)) {
+        const auto equals = entry.rfind('=');
+        const std::string_view factor = equals != std::string_view::npos && equals > 0 ? entry.substr(equals + 1) : entry;
+        if (const std::string fault = ScaleFactorFault(factor); !fault.empty())
+            return "QT_SCREEN_SCALE_FACTORS=" + OneLine(value) + ": '" + OneLine(factor) + "' " + fault + "; it is ignored";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> IgnoreUnusableScaleFactors() {
+    std::vector<std::string> lines;
+    const auto ignore = [&lines](const char* name, auto refusal) {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return;
+        if (auto line = refusal(value)) {
+            lines.push_back(std::move(*line));
+            qunsetenv(name);
+        }
+    };
+    ignore("QT_SCALE_FACTOR", ScaleFactorIgnored);
+    ignore("QT_SCREEN_SCALE_FACTORS", ScreenScaleFactorsIgnored);
+    return lines;
+}
+
+std::optional<std::vector<std::string>> NamedPlatforms(int argc, const char* const* argv) {
+    std::optional<std::string> list = QtOption(argc, argv, "platform");
+    if (!list) {
+        list = Environment("QT_QPA_PLATFORM");
+        if (list->empty()) return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const std::string_view entry : Entries(*list)) names.emplace_back(entry.substr(0, entry.find(':')));
+    return names;
+}
+
+std::vector<std::string> AvailablePlatforms(int argc, const char* const* argv) {
+    std::set<std::string> names;
+    // A static Qt, as on Windows, links its platforms into the executable.
+    for (const QStaticPlugin& plugin : QPluginLoader::staticPlugins()) AddPlatformNames(plugin.metaData(), names);
+    for (const QString& folder : PlatformPluginFolders(argc, argv)) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file.fileName())) continue;
+            // Read from the file, not loaded.
+            AddPlatformNames(QPluginLoader(file.absoluteFilePath()).metaData(), names);
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+std::string PlatformMissing(const std::vector<std::string>& named, const std::vector<std::string>& available) {
+    for (const std::string& name : named) {
+        const QString wanted = QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
+        for (const std::string& there : available)
+            if (wanted.compare(QString::fromStdString(there), Qt::CaseInsensitive) == 0) return {};
+    }
+    const std::string there = available.empty() ? "there are none" : "there are: " + Joined(available, "", "");
+    if (named.empty()) return "не названа ни одна платформа / no platform is named (" + there + ")";
+    if (named.size() == 1)
+        return "нет платформы " + Joined(named, "«", "»") + " / no such platform: " + Joined(named, "'", "'") + " (" +
+               there + ")";
+    return "нет ни одной из платформ " + Joined(named, "«", "»") + " / none of the platforms " + Joined(named, "'", "'") +
+           " exists (" + there + ")";
+}
+
+std::string NamedPlatformMissing(int argc, const char* const* argv) {
+    const auto named = NamedPlatforms(argc, argv);
+    if (!named) return {};
+    return PlatformMissing(*named, AvailablePlatforms(argc, argv));
+}
