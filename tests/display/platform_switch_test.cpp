@@ -16,6 +16,8 @@ struct SessionCase {
     bool told;  // a line on stderr says why nothing switches
 };
 
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+
 class BackendOfSessionTest : public testing::TestWithParam<SessionCase> {};
 
 TEST_P(BackendOfSessionTest, PicksTheBackendTheSessionOffers) {
