@@ -469,6 +469,12 @@ void TmainForm::showEvent(QShowEvent* event) {
         // Created, not yet mapped: the last moment to tell the window manager what to do.
         if (!exposed_ && QGuiApplication::platformName() == u"xcb"_s) {
             SkipTaskbarAndPager(*window);
+            // Another client may destroy the window (xdotool windowclose): the program then ends
+            // as «выход» ends it.
+            if (!destroyedWatch_)
+                destroyedWatch_ = std::make_unique<WindowDestroyedWatch>(*window, [this] {
+                    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+                });
             if (const auto frame = RequestFrameExtents(*window)) {
                 frame_ = *frame;
                 CentreOnScreen(switched_);

@@ -20,6 +20,9 @@ class PictureWidget;
 class QGroupBox;
 class QKeyEvent;
 class ShapeWidget;
+#if !defined(_WIN32)
+class WindowDestroyedWatch;
+#endif
 
 // The display switch of the session the window runs in, on the X display `xDisplay` where it is
 // an X11 one: the one the toolkit connected to, read from the command line before it started.
@@ -123,6 +126,9 @@ private:
     QRect screenArea_;
     // The window manager's frame around the client area, once it has said (X11).
     QMargins frame_;
+#if !defined(_WIN32)
+    std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
+#endif
 
     // Where F6 goes back to from the exercise.
     QWidget* outsideFocus_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_manager_x11.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,4 +128,24 @@ std::optional<QMargins> CurrentFrameExtents(QWindow& window) {
     xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) return std::nullopt;
     return FrameExtents(connection, static_cast<xcb_window_t>(window.winId()), Atom(connection, kFrameExtents));
+}
+
+WindowDestroyedWatch::WindowDestroyedWatch(QWindow& window, std::function<void()> destroyed)
+    : window_(&window), destroyed_(std::move(destroyed)) {
+    if (QtConnection() != nullptr) QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+WindowDestroyedWatch::~WindowDestroyedWatch() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool WindowDestroyedWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // winId() would make a native window that is not there yet.
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY || window_ == nullptr || window_->handle() == nullptr)
+        return false;
+    const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+    if (destroy->window == static_cast<xcb_window_t>(window_->winId())) destroyed_();
+    return false;
 }

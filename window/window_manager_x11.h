@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -21,3 +24,20 @@ std::optional<QMargins> RequestFrameExtents(QWindow& window);
 
 // The frame as the manager has set it on the window so far; nothing before it has.
 std::optional<QMargins> CurrentFrameExtents(QWindow& window);
+
+// Calls destroyed once another client destroys the window (XDestroyWindow, as `xdotool
+// windowclose` does), which Qt does not notice: it would run on without a window. Watches the
+// events of Qt's own connection. Does nothing on another platform.
+class WindowDestroyedWatch : public QAbstractNativeEventFilter {
+public:
+    WindowDestroyedWatch(QWindow& window, std::function<void()> destroyed);
+    ~WindowDestroyedWatch() override;
+    WindowDestroyedWatch(const WindowDestroyedWatch&) = delete;
+    WindowDestroyedWatch& operator=(const WindowDestroyedWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    QPointer<QWindow> window_;
+    std::function<void()> destroyed_;
+};
