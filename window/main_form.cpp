@@ -320,12 +320,15 @@ void TmainForm::CentreOnScreen(bool switched) {
         area.setSize(kFormDesign.switchedScreen / ratio);
     screenArea_ = area;
     if (area.isEmpty()) return;  // nowhere to centre in
+    setGeometry(CentredClient(area));
+}
+
+QRect TmainForm::CentredClient(const QRect& area) const {
     // The frame, where the window manager has said how wide it is, is what is centred.
     const QSize client = kFormDesign.clientSize;
     const QSize outer = client.grownBy(frame_);
-    setGeometry(QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
-                      area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(),
-                      client.height()));
+    return QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
+                 area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(), client.height());
 }
 
 int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }
@@ -416,13 +419,18 @@ bool TmainForm::event(QEvent* event) {
 
 void TmainForm::CentreFrameOnceKnown() {
 #if !defined(_WIN32)
-    // A manager that did not answer before the map (KWin) has framed the window by its first
-    // exposure or activation: centre the frame after all, moving the window once.
-    if (!frame_.isNull() || windowHandle() == nullptr || QGuiApplication::platformName() != u"xcb"_s) return;
-    if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) {
+    // The manager has framed the window by its first exposure or activation: the frame is
+    // centred from where the window really is, moving it once. KWin says its frame only after
+    // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
+    if (framePlaced_ || windowHandle() == nullptr || QGuiApplication::platformName() != u"xcb"_s) return;
+    if (frame_.isNull()) {
+        const auto frame = CurrentFrameExtents(*windowHandle());
+        if (!frame || frame->isNull()) return;
         frame_ = *frame;
-        CentreOnScreen(switched_);
     }
+    framePlaced_ = true;
+    const QRect wanted = CentredClient(screenArea_);
+    if (ClientOrigin(*windowHandle()) != wanted.topLeft()) MoveClientTo(*windowHandle(), wanted.topLeft());
 #endif
 }
 

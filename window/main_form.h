@@ -105,6 +105,8 @@ private:
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
+    // Where the client area goes for its frame to be centred in area.
+    QRect CentredClient(const QRect& area) const;
     void CentreFrameOnceKnown();
     int MeasureChainText(std::string_view text);
 
@@ -126,6 +128,8 @@ private:
     QRect screenArea_;
     // The window manager's frame around the client area, once it has said (X11).
     QMargins frame_;
+    // Whether the framed window was checked for where it really is (X11).
+    bool framePlaced_ = false;
 #if !defined(_WIN32)
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 #endif

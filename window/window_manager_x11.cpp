@@ -130,6 +130,30 @@ std::optional<QMargins> CurrentFrameExtents(QWindow& window) {
     return FrameExtents(connection, static_cast<xcb_window_t>(window.winId()), Atom(connection, kFrameExtents));
 }
 
+std::optional<QPoint> ClientOrigin(QWindow& window) {
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr) return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window.winId()), Root(connection), 0, 0),
+        nullptr));
+    if (!reply) return std::nullopt;
+    const qreal ratio = window.devicePixelRatio();
+    return QPointF(reply->dst_x / ratio, reply->dst_y / ratio).toPoint();
+}
+
+void MoveClientTo(QWindow& window, QPoint topLeft) {
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr) return;
+    const qreal ratio = window.devicePixelRatio();
+    // The server takes the coordinates as 32-bit values and reads them as signed.
+    const std::array<uint32_t, 2> xy = {static_cast<uint32_t>(qRound(topLeft.x() * ratio)),
+                                        static_cast<uint32_t>(qRound(topLeft.y() * ratio))};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy.data());
+    xcb_flush(connection);
+}
+
 WindowDestroyedWatch::WindowDestroyedWatch(QWindow& window, std::function<void()> destroyed)
     : window_(&window), destroyed_(std::move(destroyed)) {
     if (QtConnection() != nullptr) QCoreApplication::instance()->installNativeEventFilter(this);

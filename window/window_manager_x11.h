@@ -3,6 +3,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -24,6 +25,14 @@ std::optional<QMargins> RequestFrameExtents(QWindow& window);
 
 // The frame as the manager has set it on the window so far; nothing before it has.
 std::optional<QMargins> CurrentFrameExtents(QWindow& window);
+
+// Where the window's client area really is on the screen, as the server has it now: a manager
+// may have put it elsewhere than asked. Nothing when the server cannot say.
+std::optional<QPoint> ClientOrigin(QWindow& window);
+
+// Moves the window's client area to topLeft, asked of the server outright: Qt, not yet told
+// where the manager put the window, may take the move for one to where the window already is.
+void MoveClientTo(QWindow& window, QPoint topLeft);
 
 // Calls destroyed once another client destroys the window (XDestroyWindow, as `xdotool
 // windowclose` does), which Qt does not notice: it would run on without a window. Watches the

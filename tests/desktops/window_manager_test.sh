@@ -12,7 +12,7 @@
 #
 #   window_manager_test.sh MANAGER PROGRAM WINDOW_EVENTS
 #
-# MANAGER: openbox, xfwm4, kwin, mutter, icewm or fluxbox.
+# MANAGER: openbox, xfwm4, kwin, mutter, icewm, fluxbox or i3.
 set -uo pipefail
 
 manager=${1:?manager}
@@ -32,6 +32,11 @@ case $manager in
   mutter) command=(mutter --x11 --replace --sm-disable) ;;
   icewm) command=(icewm) ;;
   fluxbox) command=(fluxbox) ;;
+  i3)
+    # A config of its own: without one i3 takes the system's, which starts i3-config-wizard,
+    # a bar with i3status and desktop helpers.
+    printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' >"$work/i3.config"
+    command=(i3 -c "$work/i3.config") ;;
   *) fail "unknown window manager $manager" ;;
 esac
 command -v "${command[0]}" >/dev/null || fail "${command[0]} is not installed"
