@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "auto_size_label.h"
@@ -116,6 +117,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     const QSize mode = kFormDesign.switchedScreen;
     switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                          static_cast<std::uint16_t>(mode.height()));
+    WatchScreen();
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -318,6 +320,10 @@ void TmainForm::CentreOnScreen(bool switched) {
         area = QRectF(shared->x / ratio, shared->y / ratio, shared->width / ratio, shared->height / ratio).toRect();
     else if (switched)
         area.setSize(kFormDesign.switchedScreen / ratio);
+    CentreIn(area);
+}
+
+void TmainForm::CentreIn(const QRect& area) {
     screenArea_ = area;
     if (area.isEmpty()) return;  // nowhere to centre in
     setGeometry(CentredClient(area));
@@ -329,6 +335,26 @@ QRect TmainForm::CentredClient(const QRect& area) const {
     const QSize outer = client.grownBy(frame_);
     return QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
                  area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(), client.height());
+}
+
+void TmainForm::WatchScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The window is placed for the mode switched to; without a switch, for the screen as it is.
+    screenSize_ = switched_ ? kFormDesign.switchedScreen / screen->devicePixelRatio() : screen->geometry().size();
+    connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
+}
+
+void TmainForm::ScreenChanged(const QRect& geometry) {
+    // Only another size is news: not the switch itself, which Qt hears of only later, nor a
+    // screen moved beside another, which keeps its mode. Drawn inside another view
+    // (shrunk_window.h), the form has no place on the screen to change.
+    if (geometry.size() == screenSize_ || testAttribute(Qt::WA_DontShowOnScreen)) return;
+    screenSize_ = geometry.size();
+    const QSize mode = geometry.size() * devicePixelRatioF();
+    TellOnStandardError("the desktop changed the screen to " + std::to_string(mode.width()) + "x" +
+                        std::to_string(mode.height()) + " while the program runs; the window is centred on it");
+    CentreIn(geometry);
 }
 
 int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }

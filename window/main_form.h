@@ -105,9 +105,16 @@ private:
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
+    // Places the window so that its frame is centred in area, which it then takes as its own.
+    void CentreIn(const QRect& area);
     // Where the client area goes for its frame to be centred in area.
     QRect CentredClient(const QRect& area) const;
     void CentreFrameOnceKnown();
+    // From the switch on, a screen that takes another mode than the one the window is placed
+    // for (a desktop putting its own back) is said on standard error and the window centred on
+    // it.
+    void WatchScreen();
+    void ScreenChanged(const QRect& geometry);
     int MeasureChainText(std::string_view text);
 
     std::unique_ptr<DisplayModeSwitch> display_;
@@ -130,6 +137,8 @@ private:
     QMargins frame_;
     // Whether the framed window was checked for where it really is (X11).
     bool framePlaced_ = false;
+    // The screen size the window is placed for.
+    QSize screenSize_;
 #if !defined(_WIN32)
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 #endif

@@ -3,12 +3,12 @@
 # The real program under a window manager of a school desktop, on a private X server with a
 # session bus: active at start (Escape closes it with nothing pressed first), its frame centred
 # on the switched screen, no taskbar or pager entry, back at once when minimised, its size kept
-# against a resize request, and the display put back after Escape and after the manager's own
-# close. The minimise and the resize are judged by what the manager is seen to do (WINDOW_EVENTS
-# watches the window): where it iconifies the window, the window must come back; where it
-# grants the resize, the size must come back; where it refuses, the test says so and checks
-# that the window stays as it was. Runs inside dbus-run-session and tests/xserver/with-xserver
-# --add-mode 1600x900.
+# against a resize request, the display put back after Escape and after the manager's own
+# close, and nothing said of a screen change (its own switch is none). The minimise and the
+# resize are judged by what the manager is seen to do (WINDOW_EVENTS watches the window): where
+# it iconifies the window, the window must come back; where it grants the resize, the size must
+# come back; where it refuses, the test says so and checks that the window stays as it was.
+# Runs inside dbus-run-session and tests/xserver/with-xserver --add-mode 1600x900.
 #
 #   window_manager_test.sh MANAGER PROGRAM WINDOW_EVENTS
 #
@@ -169,4 +169,5 @@ stop_watching
 wmctrl -i -c "$window" || fail "wmctrl cannot ask $manager to close the window"
 expect_exit "$manager's own close"
 expect_restored "$manager's own close"
+grep 'changed the screen' "$work/program.err" >&2 && fail "the program took its own switch for a change under $manager"
 echo "ok: $manager"
