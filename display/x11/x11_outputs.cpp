@@ -318,6 +318,24 @@ bool X11Step::Start(std::string& problem) {
         return false;
     }
     const auto versionCookie = xcb_randr_query_version(c, 1, 3);
+    // A connection held since it was made describes the screen as it was then: where the screen
+    // has another size now (another client changed it), a connection made to ask describes it,
+    // before the grab, under which none could be made.
+    std::optional<ScreenSize> asked;
+    if (known_ != nullptr) {
+        const xcb_screen_t& setup = connection_.screen();
+        const ScreenSize described = *known_ ? **known_
+                                             : ScreenSize{setup.width_in_pixels, setup.height_in_pixels,
+                                                          setup.width_in_millimeters, setup.height_in_millimeters};
+        const auto now = connection_.Answer(xcb_get_geometry_reply, xcb_get_geometry(c, connection_.root()));
+        if (now && (now->width != described.width || now->height != described.height)) {
+            const Connection fresh(name_);
+            if (fresh.open()) {
+                const xcb_screen_t& s = fresh.screen();
+                asked = ScreenSize{s.width_in_pixels, s.height_in_pixels, s.width_in_millimeters, s.height_in_millimeters};
+            }
+        }
+    }
     grab_.emplace(connection_);
     const auto geometryCookie = xcb_get_geometry(c, connection_.root());
     const auto resourcesCookie = xcb_randr_get_screen_resources_current(c, connection_.root());
@@ -340,10 +358,10 @@ bool X11Step::Start(std::string& problem) {
         problem = "XWayland cannot change modes";
         return false;
     }
-    // The screen's millimetres are told only in a connection's description, which a connection
-    // held since keeps as it was then (no new one can be made under the grab). A held one takes
-    // them from this copy's last step, as long as the screen kept its size since; failing that,
-    // the size as it is at the density described.
+    // The screen's millimetres are told only in a connection's description. A held connection
+    // takes them from this copy's last step while the screen kept its size, else from the
+    // connection made to ask; should the size have changed again since, the size as it is at the
+    // density described.
     const auto geometry = connection_.Answer(xcb_get_geometry_reply, geometryCookie);
     if (!geometry) {
         problem = "the X server does not describe its screen";
@@ -353,6 +371,7 @@ bool X11Step::Start(std::string& problem) {
     ScreenSize described{screen.width_in_pixels, screen.height_in_pixels, screen.width_in_millimeters,
                          screen.height_in_millimeters};
     if (known_ != nullptr && *known_) described = **known_;
+    if (asked) described = *asked;
     screen_ = described.width == geometry->width && described.height == geometry->height
                   ? described
                   : ScreenAround({}, geometry->width, geometry->height, described);
