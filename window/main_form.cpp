@@ -305,15 +305,25 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
     }
 }
 
+namespace {
+
+// A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no size
+// either: the ratio counts as 1, and the screen is not measured.
+bool Measured(const QScreen& screen) {
+    const qreal ratio = screen.devicePixelRatio();
+    return ratio > 0 && std::isfinite(ratio);
+}
+
+qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
+
+}  // namespace
+
 void TmainForm::CentreOnScreen(bool switched) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    qreal ratio = screen->devicePixelRatio();
-    // A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no
-    // size either: only the switch measures it then, at a ratio of 1.
-    const bool measured = ratio > 0 && std::isfinite(ratio);
-    if (!measured) ratio = 1;
-    QRect area = measured ? screen->geometry() : QRect();
+    // Without a measured screen only the switch measures it.
+    const qreal ratio = UsableRatio(*screen);
+    QRect area = Measured(*screen) ? screen->geometry() : QRect();
     // The screen reports a new mode only later: take the area the switch says every screen
     // showing the picture shows, or else the size just switched to.
     if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
@@ -341,7 +351,8 @@ void TmainForm::WatchScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     // The window is placed for the mode switched to; without a switch, for the screen as it is.
-    screenSize_ = switched_ ? kFormDesign.switchedScreen / screen->devicePixelRatio() : screen->geometry().size();
+    screenSize_ = switched_ || !Measured(*screen) ? kFormDesign.switchedScreen / UsableRatio(*screen)
+                                                  : screen->geometry().size();
     connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
 }
 
