@@ -202,10 +202,9 @@ protected:
 
     // Relative entries made absolute in the scratch folder.
     std::string Absolute(const char* entries) const {
-        std::string list;
-        for (const QString& entry : QString::fromUtf8(entries).split(u':'))
-            list += (list.empty() ? "" : ":") + Path(entry.toUtf8().constData()).toStdString();
-        return list;
+        QStringList absolute;
+        for (const QString& entry : QString::fromUtf8(entries).split(u':')) absolute << Path(entry.toUtf8().constData());
+        return absolute.join(u':').toStdString();
     }
 
     SavedEnvironment saved_{{"QT_QPA_PLATFORM_PLUGIN_PATH", "QT_PLUGIN_PATH"}};
