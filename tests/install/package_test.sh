@@ -79,9 +79,10 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/
 for wanted in fonts-liberation2 qt6-qpa-plugins; do
   grep -qx "$wanted" <<<"$depends" || die "Depends lacks $wanted: $(dpkg-deb -f "$deb" Depends)"
 done
-# All of them exist: this machine runs the program, so it has every one installed.
+# All of them exist: this machine runs the program, so it has every one installed (a package
+# installed for a second architecture too answers once for each).
 for name in $depends; do
-  dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null | grep -qx installed ||
+  dpkg-query -W -f='${db:Status-Status}\n' "$name" 2>/dev/null | grep -qx installed ||
     die "Depends names $name, which is not installed here"
 done
 
