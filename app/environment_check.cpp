@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "environment_check.h"
+#include "qt_compat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What Qt's platform plugins declare they implement; the version after it may change.
-constexpr QLatin1StringView kPlatformPluginIid{"org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface"};
+const QLatin1String kPlatformPluginIid("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface");
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -103,11 +104,11 @@ QStringList PlatformPluginFolders(int argc, const char* const* argv) {
     const std::string pluginPath =
         QtOption(argc, argv, "platformpluginpath").value_or(Environment("QT_QPA_PLATFORM_PLUGIN_PATH"));
     if (!pluginPath.empty()) {
-        folders.append(QString::fromLocal8Bit(pluginPath));
+        folders.append(QString::fromLocal8Bit(pluginPath.c_str()));
         libraryPaths.append(folders.back());
     }
-    libraryPaths += QString::fromLocal8Bit(Environment("QT_PLUGIN_PATH")).split(QDir::listSeparator());
-    libraryPaths.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    libraryPaths += QString::fromLocal8Bit(Environment("QT_PLUGIN_PATH").c_str()).split(QDir::listSeparator());
+    libraryPaths.append(QtPluginsFolder());
     libraryPaths.append(ExecutableFolder());
     for (const QString& path : libraryPaths)
         if (!path.isEmpty()) folders.append(path + u"/platforms"_s);
@@ -115,8 +116,8 @@ QStringList PlatformPluginFolders(int argc, const char* const* argv) {
 }
 
 void AddPlatformNames(const QJsonObject& metaData, std::set<std::string>& names) {
-    if (!metaData.value("IID"_L1).toString().startsWith(kPlatformPluginIid)) return;
-    for (const QJsonValue key : metaData.value("MetaData"_L1).toObject().value("Keys"_L1).toArray())
+    if (!metaData.value(QLatin1String("IID")).toString().startsWith(kPlatformPluginIid)) return;
+    for (const QJsonValue key : metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
         if (const QString name = key.toString(); !name.isEmpty()) names.insert(name.toStdString());
 }
 

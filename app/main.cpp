@@ -12,6 +12,7 @@
 #endif
 #include "environment_check.h"
 #include "main_form.h"
+#include "qt_compat.h"
 #if !defined(_WIN32)
 #include "quit_on_signal.h"
 #endif
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
         xDisplay = *display;
     }
 #endif
+    ScaleForHighDpiScreens();
+    KeepWindowsOpenAtSessionEnd();
     QApplication application(argc, argv);
     // The menu entry's file name and its StartupWMClass (app/): the desktop matches the window
     // to the entry by them and groups it there in the taskbar.

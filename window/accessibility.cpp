@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accessibility.h"
+#include "qt_compat.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -123,7 +124,7 @@ public:
         QWidget* form = widget()->window();
         ShrunkWindow* view = ShowingView(form);
         if (view == nullptr) return QAccessibleWidget::rect();
-        const QPointF at = widget()->mapTo(form, QPointF(0, 0));
+        const QPointF at = widget()->mapTo(form, QPoint(0, 0));
         const QPoint topLeft = view->viewport()->mapToGlobal(view->FromForm(at));
         const QPoint bottomRight = view->viewport()->mapToGlobal(view->FromForm(at + QPointF(widget()->width(), widget()->height())));
         return QRect(topLeft, bottomRight - QPoint(1, 1));
@@ -174,7 +175,7 @@ QAccessibleInterface* ChainAccessibleFactory(const QString&, QObject* object) {
     return new ItemAccessible(w);
 }
 
-QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
+QString FromModel(const std::string& text) { return QString::fromStdString(text); }
 
 template <typename T = QWidget>
 T* Control(QWidget& form, const QString& name) { return form.findChild<T*>(name); }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cached_group_box.h"
+#include "qt_compat.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -30,7 +31,7 @@ const QImage& FusionFrameImage() {
 }
 
 bool DrawsFusionFrame(const QStyle* style) {
-    return style->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0 && !FusionFrameImage().isNull();
+    return StyleName(*style).compare(u"fusion"_s, Qt::CaseInsensitive) == 0 && !FusionFrameImage().isNull();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "focus_ring.h"
+#include "qt_compat.h"
 
 #include <QApplication>
 #include <QEvent>

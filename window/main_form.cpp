@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_form.h"
+#include "qt_compat.h"
 
 #include <QCloseEvent>
 #include <QDirIterator>
@@ -56,7 +57,7 @@ std::unique_ptr<DisplayModeSwitch> SessionDisplaySwitch(const std::string& xDisp
 
 namespace {
 
-QString FromModel(const std::string& text) { return QString::fromUtf8(text); }
+QString FromModel(const std::string& text) { return QString::fromStdString(text); }
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
 

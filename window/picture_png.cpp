@@ -3,6 +3,7 @@
 // named "<name>@<per cent>.png" in the resources.
 
 #include "picture.h"
+#include "qt_compat.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -2,6 +2,7 @@
 // Pictures drawn from their SVG source (svg_drawing.h).
 
 #include "picture.h"
+#include "qt_compat.h"
 
 #include <QFile>
 #include <QPainter>

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "form_state.h"
+#include "qt_compat.h"
 #include "picture_reference.h"
 #include "picture_widget.h"
 

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "offscreen_screen.h"
 #include "test_fonts.h"
 
 // The tests' own windows run at device pixel ratio 1 on a 1024 x 600 offscreen screen.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" NATURAL_CHAINS_OFFSCREEN_CONFIG);
+    const OffscreenScreen screen(QStringLiteral(NATURAL_CHAINS_OFFSCREEN_CONFIG));
     qunsetenv("QT_SCALE_FACTOR");
     QApplication application(argc, argv);
+    screen.Apply();
     UseLiberationSansForArial();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAccessible>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,7 +49,7 @@ protected:
     // Where the middle of a control of the design is in the shrunk window's viewport.
     QPoint MiddleOf(QStringView name) {
         const QWidget* control = Control(*form_, name);
-        return shrunk_->FromForm(QRectF(control->mapTo(form_.get(), QPointF(0, 0)),
+        return shrunk_->FromForm(QRectF(control->mapTo(form_.get(), QPoint(0, 0)),
                                         QSizeF(control->size())).center());
     }
     void PressAt(QStringView name, Qt::MouseButton button = Qt::LeftButton) {
@@ -119,7 +120,7 @@ TEST_F(ShrunkWindowTest, EveryControlOnShowLiesWithinTheWindow) {
     for (const ControlDesign& entry : kMainFormControls) {
         const QWidget* control = Control(form(), entry.name);
         if (control == nullptr || !control->isVisible()) continue;
-        const QRectF rect(control->mapTo(&form(), QPointF(0, 0)), QSizeF(control->size()));
+        const QRectF rect(control->mapTo(&form(), QPoint(0, 0)), QSizeF(control->size()));
         const QRect inWindow(shrunk().FromForm(rect.topLeft()), shrunk().FromForm(rect.bottomRight()));
         EXPECT_TRUE(shrunk().viewport()->rect().contains(inWindow))
             << entry.name.toString().toStdString() << " is cut off";
@@ -155,7 +156,7 @@ TEST_F(ShrunkWindowTest, DrawsTheWholeFormSmallerWithEveryOutline) {
     int shapes = 0;
     for (const QWidget* shape : form().findChildren<ShapeWidget*>()) {
         if (!shape->isVisible() || shape->height() < 2) continue;
-        const QRectF r(shape->mapTo(&form(), QPointF(0, 0)), QSizeF(shape->size()));
+        const QRectF r(shape->mapTo(&form(), QPoint(0, 0)), QSizeF(shape->size()));
         const QPointF sides[] = {{r.left() + 0.5, r.center().y()}, {r.right() - 0.5, r.center().y()},
                                  {r.center().x(), r.top() + 0.5}, {r.center().x(), r.bottom() - 0.5}};
         for (const QPointF& side : sides)

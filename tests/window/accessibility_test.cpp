@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accessibility.h"
+#include "qt_compat.h"
 #include "exercise_catalogue.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
@@ -128,11 +129,11 @@ TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
         std::vector<std::pair<QString, QStringView>> secrets;
         for (int i = 1; i <= kValueSlots; ++i) {
             if (exercise.givenValues.contains(i)) continue;
-            secrets.emplace_back(Spoken(QString::fromUtf8(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))),
+            secrets.emplace_back(Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))),
                                  QStringView(u"img_"));
         }
         for (int j = 1; j <= kOperationSlots; ++j) {
-            const auto answer = QString::fromUtf8(std::string(exercise.withheldOperations[static_cast<std::size_t>(j - 1)]));
+            const auto answer = QString::fromStdString(std::string(exercise.withheldOperations[static_cast<std::size_t>(j - 1)]));
             if (!answer.isEmpty()) secrets.emplace_back(Spoken(answer), QStringView(u"up_"));
         }
         const QStringList said = EverythingSaid();
@@ -147,7 +148,7 @@ TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
         for (int i = 1; i <= kValueSlots; ++i)
             EXPECT_EQ(Item(QString(u"img_"_s + QString::number(i)))->text(QAccessible::Name),
                       u"Число "_s + QString::number(i) + u": "_s +
-                          Spoken(QString::fromUtf8(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))));
+                          Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))));
     }
 }
 

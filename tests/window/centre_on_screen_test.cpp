@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "form_fixture.h"
+#include "qt_compat.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +74,7 @@ QString Text(const QRect& rect) {
     int argc = 1;
     char name[] = "centre_on_screen_tests";
     char* argv[] = {name, nullptr};
+    ScaleForHighDpiScreens();
     QApplication application(argc, argv);
     SwitchLog log;
     TmainForm form(std::make_unique<FakeDisplaySwitch>(log, c.switches));

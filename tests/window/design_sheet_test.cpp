@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design_sheet.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 
 using namespace Qt::StringLiterals;

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
 #include "picture_widget.h"

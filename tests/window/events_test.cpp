@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 
 using namespace Qt::StringLiterals;

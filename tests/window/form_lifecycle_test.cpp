@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
 #include "picture_widget.h"

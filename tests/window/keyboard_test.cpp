@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "form_fixture.h"
+#include "qt_compat.h"
 
 using namespace Qt::StringLiterals;
 

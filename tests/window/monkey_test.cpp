@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
 #include "shape_widget.h"
@@ -439,7 +440,11 @@ private:
             what = "key Tab, then ";
         }
         const QWidget* focused = QApplication::focusWidget();
-        QTest::keyClick(window_, key, modifiers);
+        // Qt 5's QTest has no text for Select and stops the program on it: that key goes without.
+        if (key == Qt::Key_Select)
+            QTest::sendKeyEvent(QTest::Click, window_, key, QString(), modifiers);
+        else
+            QTest::keyClick(window_, key, modifiers);
         ++sent_;
         return what + "key " + Std(QKeySequence(key).toString()) + Describe(modifiers) + " on " +
                (focused != nullptr ? Std(focused->objectName()) : std::string("nothing"));
@@ -494,7 +499,7 @@ private:
             const auto k = static_cast<std::size_t>(i - 1);
             const AutoSizeLabel* label = c_.lbl[k];
             const ShapeWidget* box = c_.img[k];
-            Expect(label->text(), QString::fromUtf8(board.valueText(i)), Name(label) + " text");
+            Expect(label->text(), QString::fromStdString(board.valueText(i)), Name(label) + " text");
             Expect(label->isVisible(), board.valueShown(i), Name(label) + " visible");
             Expect(label->x(), g.valueLabelLeft[k], Name(label) + " left");
             Expect(label->width(), TextWidth(label->font(), label->text()), Name(label) + " width");
@@ -507,23 +512,23 @@ private:
         }
         for (int j = 1; j <= 4; ++j) {
             const auto k = static_cast<std::size_t>(j - 1);
-            Expect(c_.op[k]->text(), QString::fromUtf8(board.operationText(j)), Name(c_.op[k]) + " text");
+            Expect(c_.op[k]->text(), QString::fromStdString(board.operationText(j)), Name(c_.op[k]) + " text");
             Expect(c_.op[k]->x(), g.operationLabelLeft[k], Name(c_.op[k]) + " left");
             Expect(c_.op[k]->width(), TextWidth(c_.op[k]->font(), c_.op[k]->text()), Name(c_.op[k]) + " width");
             Expect(c_.str[k]->x(), g.arrowLeft[k], Name(c_.str[k]) + " left");
             Expect(c_.str[k]->isVisible(), true, Name(c_.str[k]) + " visible");
             Expect(c_.up[k]->isVisible(), board.answerBoxShown(j), Name(c_.up[k]) + " visible");
             Expect(c_.up[k]->x(), g.answerBoxLeft[k], Name(c_.up[k]) + " left");
-            Expect(c_.lup[k]->text(), QString::fromUtf8(board.answerText(j)), Name(c_.lup[k]) + " text");
+            Expect(c_.lup[k]->text(), QString::fromStdString(board.answerText(j)), Name(c_.lup[k]) + " text");
             Expect(c_.lup[k]->isVisible(), board.answerLabelShown(j), Name(c_.lup[k]) + " visible");
             Expect(c_.lup[k]->x(), g.answerLabelLeft[k], Name(c_.lup[k]) + " left");
             Expect(c_.lup[k]->width(), TextWidth(c_.lup[k]->font(), c_.lup[k]->text()), Name(c_.lup[k]) + " width");
             Expect(c_.pup[k]->isVisible(), board.revealSquareShown(j), Name(c_.pup[k]) + " visible");
             Expect(c_.pup[k]->x(), board.revealSquareLeft(j), Name(c_.pup[k]) + " left");
         }
-        Expect(c_.zagol->text(), QString::fromUtf8(board.heading()), "zagol text");
-        Expect(c_.GB->title(), QString::fromUtf8(board.groupCaption()), "GB title");
-        Expect(c_.otvet->text(), QString::fromUtf8(board.message().text), "otvet text");
+        Expect(c_.zagol->text(), QString::fromStdString(board.heading()), "zagol text");
+        Expect(c_.GB->title(), QString::fromStdString(board.groupCaption()), "GB title");
+        Expect(c_.otvet->text(), QString::fromStdString(board.message().text), "otvet text");
         Expect(c_.otvet->palette().color(QPalette::WindowText), Colour(board.message().colour), "otvet colour");
         Expect(c_.marker->pos(), QPoint(board.markerLeft(), board.markerTop()), "Img_str position");
     }

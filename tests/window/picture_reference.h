@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "picture.h"
+#include "qt_compat.h"
 
 // What a picture is at a size in device pixels, over transparency, independent of the code
 // under test: its SVG rendered at that size, or in the Windows build the PNG that the build

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString Slot(QStringView role, int k) { return role.toString() + QString::number(k); }
 
-QString Text(const std::string& text) { return QString::fromUtf8(text); }
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // Every control that shows a board field shows exactly that field; tops and heights keep
 // their design values.

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "cached_group_box.h"
 #include "paint_cache.h"
@@ -289,7 +290,7 @@ TEST(CachedTextWidth, GivesTextWidthOfEachText) {
     CachedTextWidth measure(arial);
     for (int round = 0; round < 2; ++round)
         for (const char* text : {"1200 см", "- __", "4", ""})
-            EXPECT_EQ(measure(text), TextWidth(arial, QString::fromUtf8(text))) << text;
+            EXPECT_EQ(measure(text), TextWidth(arial, QString::fromStdString(text))) << text;
 }
 
 // A caption shown before is measured again in a font set since.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include "qt_compat.h"
 
 // Arial is Liberation Sans in the tests, its metric twin: fontconfig says so on Linux, while
 // the font database of Qt's offscreen platform on Windows (FreeType over QT_QPA_FONTDIR,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "qt_compat.h"
 #include "form_fixture.h"
 #include "picture_widget.h"
 #include "shape_widget.h"

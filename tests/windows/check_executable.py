@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What the Windows executable carries, read with mingw-w64's binutils: a 64-bit GUI program
+"""What the Windows executable carries, read with mingw-w64's binutils: a 32-bit GUI program
 that imports only DLLs of Windows itself, with the application icon, version information in
-Russian and the application manifest.
+Russian and the manifest of an x86 program for Windows 7 to 11. Whether each import is there on
+Windows 7 is check_windows7_imports.py's part.
 
     check_executable.py OBJDUMP WINDRES PROGRAM.exe VERSION TITLE
 """
@@ -15,18 +16,21 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-# Every DLL a Windows 10 installation has; anything else (a C++ runtime, Qt, a thread
+# Every DLL a Windows 7 installation has; anything else (a C++ runtime, Qt, a thread
 # library) would have to travel with the program.
 SYSTEM_DLLS = {
-    "advapi32.dll", "authz.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dxgi.dll",
-    "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll", "oleaut32.dll",
-    "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
-    "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "opengl32.dll", "comctl32.dll",
-    "api-ms-win-core-winrt-l1-1-0.dll", "api-ms-win-core-winrt-string-l1-1-0.dll",
-    "api-ms-win-core-synch-l1-2-0.dll",
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "d3d9.dll", "dwmapi.dll", "gdi32.dll", "imm32.dll",
+    "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll", "oleaut32.dll", "opengl32.dll", "setupapi.dll",
+    "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll",
+    "ws2_32.dll", "wtsapi32.dll",
 }
 ICON_SIDES = {16, 24, 32, 48, 256}
-WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
 
 
 class Failure(Exception):
@@ -79,7 +83,7 @@ def resource_id(data, offset):
 
 def main(objdump, windres, program, version, title):
     headers = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
-    check("file format pei-x86-64" in headers, "not a 64-bit Windows executable")
+    check("file format pei-i386" in headers, "not a 32-bit (i386) Windows executable")
     subsystem = re.search(r"^Subsystem\s+0*(\d+)", headers, re.M)
     check(subsystem and subsystem.group(1) == "2", "not a GUI program (subsystem 2): it would open a console")
     imports = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
@@ -111,11 +115,17 @@ def main(objdump, windres, program, version, title):
     text = ElementTree.tostring(root, encoding="unicode")
     check("Microsoft.Windows.Common-Controls" in text and 'version="6.0.0.0"' in text,
           "the manifest does not ask for version 6 of the common controls")
-    check(WINDOWS_10 in text, "the manifest names no supported Windows")
+    identity = next(e for e in root if e.tag.endswith("assemblyIdentity"))
+    check(identity.get("processorArchitecture") == "x86",
+          f"the manifest's processor is {identity.get('processorArchitecture')!r}, not x86")
+    named = {e.get("Id").lower() for e in root.iter() if e.tag.endswith("supportedOS")}
+    missing = [name for id, name in SUPPORTED_OS.items() if id not in named]
+    check(not missing, f"the manifest does not name Windows {', '.join(missing)}")
+    aware = [e.text.strip().lower() for e in root.iter() if e.tag.endswith("}dpiAware")]
+    check(aware == ["true/pm"], f"dpiAware is {aware}: Windows 7 to 8.1 read only it")
     awareness = [e.text for e in root.iter() if e.tag.endswith("dpiAwareness")]
     check(awareness and awareness[0].startswith("PerMonitorV2"), f"DPI awareness is {awareness}")
-    print(f"manifest: common controls 6, Windows 10 and 11, DPI awareness {awareness[0]}")
-
+    print(f"manifest: x86, common controls 6, Windows 7 to 11, dpiAware {aware[0]}, dpiAwareness {awareness[0]}")
 
 if __name__ == "__main__":
     if len(sys.argv) != 6:

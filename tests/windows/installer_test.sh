@@ -2,28 +2,36 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, as a school's technician uses it: installed silently, the
 # program started from where it went, then uninstalled silently; afterwards the prefix holds
-# no file and no registry key that the installation added. Runs inside
+# no file and no registry key that the installation added. On 64-bit Windows 10 the 32-bit
+# program goes into the 32-bit Program Files and its uninstall entry into the registry's 32-bit
+# view; on 32-bit Windows 7 SP1 into the only ones there are. Runs inside
 # tests/xserver/with-xserver (the installed program needs a screen).
 #
-#   installer_test.sh SETUP.exe VERSION
+#   installer_test.sh SETUP.exe VERSION windows10-64|windows7-32
 set -uo pipefail
 
 setup=${1:?setup.exe}
 version=${2:?version}
+windows=${3:?windows10-64 or windows7-32}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" wine-installer
 . "$(dirname "$0")/wine-env"
 export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
-"$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
+"$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 "$windows" || fail "cannot make the Wine prefix"
 xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
 state() { "$xserver_tools/display-state"; }
 
 c=$WINEPREFIX/drive_c
-installed=$c/'Program Files'/natural-chains
+case $windows in
+  windows10-64) program_files='Program Files (x86)' software='Software\WOW6432Node' ;;
+  *) program_files='Program Files' software=Software ;;
+esac
+installed=$c/$program_files/natural-chains
+windows_folder="C:\\$program_files\\natural-chains"
 shortcut=$c/ProgramData/Microsoft/Windows/'Start Menu'/Programs/"$title.lnk"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\natural-chains'
+uninstall_key="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\natural-chains"
 
 # Every file of the prefix but the temporary ones, and every registry key, without the times
 # Wine writes beside the keys.
@@ -57,7 +65,7 @@ echo "installed: $(cd "$installed" && ls | tr '\n' ' '), the Start-menu entry an
 
 # The program as installed.
 before=$(state)
-wine 'C:\Program Files\natural-chains\natural-chains.exe' </dev/null >"$work/program.out" 2>"$work/program.err" &
+wine "$windows_folder\\natural-chains.exe" </dev/null >"$work/program.out" 2>"$work/program.err" &
 pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || fail "the installed program showed no window"
@@ -70,7 +78,7 @@ pid=
 diff <(echo "$before") <(state) >/dev/null || fail "the installed program did not put the display back"
 echo "the installed program ran, switched the screen and put it back"
 
-uninstaller='C:\Program Files\natural-chains\uninstall.exe'
+uninstaller="$windows_folder\\uninstall.exe"
 wine "$uninstaller" /S >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
 # The uninstaller runs from a copy of itself in the temporary folder and returns at once.
 wineserver --wait

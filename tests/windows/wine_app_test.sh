@@ -63,8 +63,21 @@ start_program() {
   cx=$((x + border))
   cy=$((y + caption))
   frame=("$x" "$y" "$w" "$h" "$border")
-  # Let the first exercise paint.
-  sleep 0.5
+  # The first exercise is painted a moment after the window is mapped (seconds under a busy
+  # Wine): wait for the owl.
+  for _ in $(seq 100); do
+    [ "$(owl_pixels)" -gt 500 ] && return
+    sleep 0.2
+  done
+}
+
+# How many coloured pixels the owl's place on the screen shows.
+owl_pixels() {
+  local left top width height coloured
+  read -r left top width height <<<"$(place Image11)"
+  coloured=$(xwd -silent -root | convert xwd:- -crop "${width}x${height}+$((cx + left))+$((cy + top))" \
+               -colorspace HSL -channel G -separate -threshold 40% -format '%[fx:int(mean*w*h)]' info:)
+  echo "${coloured:-0}"
 }
 
 # Moves the pointer to $1,$2 of the client area; presses button $3 there if given.
@@ -127,11 +140,9 @@ expect_window_content() {
   mkdir -p "$shots"
   xwd -silent -root | convert xwd:- -crop "${frame[2]}x${frame[3]}+${frame[0]}+${frame[1]}" "$shots/wine-$1.png" \
     || fail "cannot save wine-$1.png"
-  local left top width height coloured
-  read -r left top width height <<<"$(place Image11)"
-  coloured=$(xwd -silent -root | convert xwd:- -crop "${width}x${height}+$((cx + left))+$((cy + top))" \
-               -colorspace HSL -channel G -separate -threshold 40% -format '%[fx:int(mean*w*h)]' info:)
-  [ "${coloured:-0}" -gt 500 ] || fail "the owl is not on the screen ($coloured coloured pixels)"
+  local coloured
+  coloured=$(owl_pixels)
+  [ "$coloured" -gt 500 ] || fail "the owl is not on the screen ($coloured coloured pixels)"
 }
 
 case $group in
