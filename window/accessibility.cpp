@@ -110,8 +110,12 @@ class ItemAccessible : public QAccessibleWidget {
 public:
     explicit ItemAccessible(QWidget* w) : QAccessibleWidget(w) {}
 
+    // The role it is presented with even while out of the tree: a screen reader that met a
+    // hidden square keeps the role it read then.
     QAccessible::Role role() const override {
-        return InTree(widget()) ? static_cast<QAccessible::Role>(widget()->property(kRole).toInt()) : QAccessible::NoRole;
+        NamesUpToDate(widget()->window());
+        const QVariant presented = widget()->property(kRole);
+        return presented.isValid() ? static_cast<QAccessible::Role>(presented.toInt()) : QAccessible::NoRole;
     }
     QString text(QAccessible::Text t) const override { return InTree(widget()) ? QAccessibleWidget::text(t) : QString(); }
     QAccessibleInterface* parent() const override {
@@ -142,6 +146,8 @@ public:
         const int check = widget()->property(kCheckable).toInt();
         s.checkable = check > 0;
         s.checked = check == 2;
+        // The keyboard reaches every item of the chain, the given ones too.
+        s.focusable = s.focusable || widget()->parentWidget() != widget()->window();
         return s;
     }
     QStringList actionNames() const override { return Pressable() ? QStringList{pressAction()} : QStringList{}; }
@@ -187,22 +193,22 @@ std::array<QWidget*, N> Slots(QWidget& form, QStringView role) {
     return found;
 }
 
-// Sets what changed only, so that nothing is announced that did not change. Returns whether
-// the role changed: screen readers keep an object's role for good, so while one listens the
-// control then gets a new accessible object (and the window says its children changed). With
-// none listening nothing keeps it, and the object may be the one asking right now.
-bool Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
+// Sets what changed only, so that nothing is announced that did not change. Screen readers keep
+// an object's role for good, so while one listens a control whose role changes gets a new
+// accessible object, which they meet afresh. (The window does not say that its children
+// changed: Qt sends that signal in a form AT-SPI's library refuses, one warning per child.)
+// With none listening nothing keeps the role, and the object may be the one asking right now.
+void Present(QWidget* control, int order, QAccessible::Role role, const QString& name, bool pressable = false,
              int check = 0) {
-    if (control == nullptr) return false;
+    if (control == nullptr) return;
     const QVariant before = control->property(kRole);
-    const bool renewed = before.isValid() && before.toInt() != static_cast<int>(role) && QAccessible::isActive();
-    if (renewed) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
+    if (before.isValid() && before.toInt() != static_cast<int>(role) && QAccessible::isActive())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
     control->setProperty(kOrder, order);
     control->setProperty(kRole, static_cast<int>(role));
     control->setProperty(kPressable, pressable);
     control->setProperty(kCheckable, check);
     if (control->accessibleName() != name) control->setAccessibleName(name);
-    return renewed;
 }
 
 void Leave(QWidget* control) {
@@ -249,6 +255,16 @@ QString Spoken(const QString& chainText) {
     if (!amount.isEmpty()) said += (said.isEmpty() ? u""_s : u" "_s) + amount;
     if (!m.captured(3).isEmpty()) said += u" "_s + UnitWord(m.captured(3), amount.toLong());
     return said;
+}
+
+QString ChainSaid(const ChainBoard& board) {
+    QStringList items;
+    for (int i = 1; i <= kValueSlots; ++i) {
+        items << (board.valueShown(i) ? Spoken(FromModel(board.valueText(i))) : u"пропуск"_s);
+        if (i > kOperationSlots) break;
+        items << Spoken(FromModel(board.answerBoxShown(i) ? board.answerText(i) : board.operationText(i)));
+    }
+    return items.join(u", "_s);
 }
 
 void InstallAccessibleFactory() {
@@ -309,26 +325,25 @@ void ControlNames::Name() {
     // boxes, the arrows, the owl, the line, the marker (the checked button says it), the group
     // (its caption comes with each load).
     const bool valueOneMissing = board.boxStyle(1) == BoxStyle::Asked && !board.valueShown(1);
-    bool renewed = false;
     for (int i = 1; i <= kValueSlots; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);
         const QString number = QString::number(i);
         const bool withheld = board.boxStyle(i) == BoxStyle::Asked;
         const bool shown = board.valueShown(i);
-        renewed |= Present(values_[k], order++, shown ? R::StaticText : R::Button,
-                           u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
-                           withheld && !shown);
+        Present(values_[k], order++, shown ? R::StaticText : R::Button,
+                u"Число "_s + number + u": "_s + (shown ? Spoken(FromModel(board.valueText(i))) : u"неизвестно"_s),
+                withheld && !shown);
         if (i > kOperationSlots) break;
         Present(operations_[k], order++, R::StaticText,
                 u"Действие "_s + number + u": "_s + Spoken(FromModel(board.operationText(i))));
         // Uncovered, the answer box shows the operation; pressed, it uncovers value 1.
         if (board.answerBoxShown(i))
-            renewed |= Present(answers_[k], order++, valueOneMissing ? R::Button : R::StaticText,
-                               u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))),
-                               valueOneMissing);
+            Present(answers_[k], order++, valueOneMissing ? R::Button : R::StaticText,
+                    u"Ответ к действию "_s + number + u": "_s + Spoken(FromModel(board.answerText(i))), valueOneMissing);
         else
             Leave(answers_[k]);
-        Present(reveals_[k], order++, R::Button, u"Открыть действие "_s + number, true);
+        Present(reveals_[k], order++, R::Button,
+                u"Открыть действие "_s + number + u": "_s + Spoken(FromModel(board.operationText(i))), true);
     }
     if (hint_ != nullptr) Present(hint_, order++, R::StaticText, hint_->text());
     Present(check_, order++, R::Button, u"проверка"_s, true);
@@ -342,10 +357,6 @@ void ControlNames::Name() {
     }
     Present(close_, order++, R::Button, u"выход"_s, true);
     if (announcer_ != nullptr) Present(announcer_, order++, R::Notification, announcer_->accessibleName());
-    if (renewed) {
-        QAccessibleEvent event(&form_, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 BoardView ViewOf(const ChainBoard& board, int loads, int checks) {
@@ -360,8 +371,14 @@ BoardView ViewOf(const ChainBoard& board, int loads, int checks) {
 }
 
 QString Announcement(const BoardView& before, const BoardView& after, const ChainBoard& board) {
-    if (after.loads != before.loads)
-        return FromModel(board.groupCaption()) + u". "_s + FromModel(board.heading());
+    if (after.loads != before.loads) {
+        // The chain begins a sentence after a question, not after a colon.
+        const QString heading = FromModel(board.heading());
+        QString chain = ChainSaid(board);
+        if (!chain.isEmpty() && (heading.endsWith(u'?') || heading.endsWith(u'.') || heading.endsWith(u'!')))
+            chain[0] = chain[0].toUpper();
+        return FromModel(board.groupCaption()) + u". "_s + heading + u" "_s + chain + u"."_s;
+    }
     QStringList said;
     for (int i = 1; i <= kValueSlots; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);

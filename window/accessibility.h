@@ -61,6 +61,10 @@ private:
 // "1200 см" «1200 сантиметров».
 QString Spoken(const QString& chainText);
 
+// The chain as it stands, from left to right, each item as it is said and each withheld one
+// not yet uncovered as «пропуск»: «Пропуск, плюс 14, 62, минус, пропуск, …».
+QString ChainSaid(const ChainBoard& board);
+
 // What the board shows that a screen reader should say when it changes.
 struct BoardView {
     int exercise = 0;
@@ -73,7 +77,7 @@ struct BoardView {
 BoardView ViewOf(const ChainBoard& board, int loads, int checks);
 
 // What to announce after the board went from `before` to `after`: «Пример 5. Каких чисел не
-// хватает …» after a load, «Число 3: 90» or «Действие 1: плюс 18» after an uncovering, the
+// хватает …» and the chain after a load, «Число 3: 90» or «Действие 1: плюс 18» after an uncovering, the
 // check's message after a check. Empty when nothing of that changed.
 QString Announcement(const BoardView& before, const BoardView& after, const ChainBoard& board);
 

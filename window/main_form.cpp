@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -259,15 +260,33 @@ bool TmainForm::FormKeyPress(int key) {
 
 void TmainForm::FormDestroy() { display_->Restore(); }
 
+namespace {
+constexpr int kFirstAnnouncementDelayMs = 300;
+}  // namespace
+
 std::vector<QWidget*> TmainForm::ExerciseItems() const {
     std::vector<QWidget*> items;
-    for (int i = 1; i <= kValueSlots; ++i)
-        if (board_.boxStyle(i) == BoxStyle::Asked) items.push_back(img_[static_cast<std::size_t>(i - 1)]);
-    for (ShapeWidget* square : pup_)
-        if (square->isVisibleTo(this)) items.push_back(square);
-    std::stable_sort(items.begin(), items.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    for (int i = 1; i <= kValueSlots; ++i) {
+        items.push_back(img_[static_cast<std::size_t>(i - 1)]);
+        if (i > kOperationSlots) break;
+        const auto k = static_cast<std::size_t>(i - 1);
+        // A withheld operation is its square until uncovered, then its answer box.
+        if (board_.answerBoxShown(i)) items.push_back(up_[k]);
+        else if (board_.revealSquareShown(i)) items.push_back(pup_[k]);
+        else items.push_back(op_[k]);
+    }
     items.push_back(SpeedButton1_);
     return items;
+}
+
+QWidget* TmainForm::FirstToPress(const std::vector<QWidget*>& items) const {
+    for (QWidget* item : items) {
+        const auto value = std::find(img_.begin(), img_.end(), item);
+        if (value != img_.end() && board_.boxStyle(static_cast<int>(value - img_.begin()) + 1) == BoxStyle::Asked)
+            return item;
+        if (std::find(pup_.begin(), pup_.end(), item) != pup_.end()) return item;
+    }
+    return items.back();
 }
 
 bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
@@ -280,14 +299,15 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
             (outsideFocus_ != nullptr ? outsideFocus_ : Find<QWidget>(this, u"Btn_close"_s))->setFocus(Qt::TabFocusReason);
         } else {
             outsideFocus_ = focused;
-            items.front()->setFocus(Qt::TabFocusReason);
+            FirstToPress(items)->setFocus(Qt::TabFocusReason);
         }
         return true;
     }
     if (!inside) return false;
+    const auto slot = at - items.begin();
     const auto step = [&](int by) {
         const auto n = static_cast<long>(items.size());
-        items[static_cast<std::size_t>(((at - items.begin()) + by + n) % n)]->setFocus(Qt::TabFocusReason);
+        items[static_cast<std::size_t>((slot + by + n) % n)]->setFocus(Qt::TabFocusReason);
         return true;
     };
     switch (event.key()) {
@@ -298,9 +318,11 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Exactly what a mouse press there does.
+        // Exactly what a mouse press there does; the focus stays at that place of the chain
+        // (an uncovered square gives way to its answer).
         if (auto* shape = qobject_cast<ShapeWidget*>(*at)) shape->Press();
         else if (auto* button = qobject_cast<QAbstractButton*>(*at)) button->click();
+        ExerciseItems()[static_cast<std::size_t>(slot)]->setFocus(Qt::TabFocusReason);
         return true;
     default: return false;
     }
@@ -436,15 +458,22 @@ void TmainForm::Render() {
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
     names_->BoardChanged();
-    // A box the focus was on may no longer be one to press (another exercise): the first is.
-    if (QWidget* focused = QApplication::focusWidget();
-        focused != nullptr && (qobject_cast<ShapeWidget*>(focused) != nullptr || focused == SpeedButton1_)) {
+    // The place of the chain the focus was on may be another item now (another exercise): the
+    // first to press takes it.
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->parentWidget() == GB_) {
         const std::vector<QWidget*> items = ExerciseItems();
-        if (std::find(items.begin(), items.end(), focused) == items.end()) items.front()->setFocus(Qt::TabFocusReason);
+        if (std::find(items.begin(), items.end(), focused) == items.end()) FirstToPress(items)->setFocus(Qt::TabFocusReason);
     }
     const BoardView now = ViewOf(board_, loads_, checks_);
-    Announce(*announcer_, Announcement(view_, now, board_));
+    const QString announcement = Announcement(view_, now, board_);
     view_ = now;
+    // The first exercise loads at the window's first activation, which a screen reader hears of
+    // only after the system's own activation has come through: it is to say the window and
+    // its focused button first, then this.
+    if (loads_ == 1)
+        QTimer::singleShot(kFirstAnnouncementDelayMs, this, [this, announcement] { Announce(*announcer_, announcement); });
+    else
+        Announce(*announcer_, announcement);
 }
 
 bool TmainForm::event(QEvent* event) {

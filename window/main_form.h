@@ -92,12 +92,15 @@ private:
     // Returns whether the key was Escape, which closes the window.
     bool FormKeyPress(int key);
     // Keys for a pupil without a mouse, beside the design's own: F6 into the exercise and back;
-    // inside it Left/Right and Tab/Shift+Tab move through what can be pressed, Space and Enter
-    // press it. Returns whether the key was taken.
+    // inside it Left/Right and Tab/Shift+Tab move through the whole chain, Space and Enter
+    // press the item. Returns whether the key was taken.
     bool ExerciseKeyPress(const QKeyEvent& event);
-    // What a pupil can press in the exercise, in reading order: the withheld value boxes and
-    // the reveal squares by their place in the chain, then «проверка».
+    // The chain as the keyboard goes through it, in reading order: each value's box, each
+    // operation (its label, or its reveal square while withheld, its answer box once
+    // uncovered), then «проверка». Always the same number of places.
     std::vector<QWidget*> ExerciseItems() const;
+    // Where F6 enters the chain: the first withheld value box or reveal square, else «проверка».
+    QWidget* FirstToPress(const std::vector<QWidget*>& items) const;
     void FormDestroy();
 
     void Primer(int n);

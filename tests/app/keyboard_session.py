@@ -3,7 +3,7 @@
 """A pupil without a mouse: the real program on a real X server, driven by keys alone (xdotool
 key, through XTEST; the pointer never moves) and read back from screenshots. Tab along the
 design's order to each exercise button, Space to load it, F6 into the exercise, Space and Right
-through every withheld item up to «проверка», Space there for a green «Верно!», F6 back; Escape
+along the chain from the first withheld item up to «проверка», Space there for a green «Верно!», F6 back; Escape
 at the end, and the display is as it was.
 
     keyboard_session.py PROGRAM DESIGN_SHEET DISPLAY_STATE
@@ -54,8 +54,11 @@ class KeyboardSession(Session):
         self.tab_to(BUTTONS[n - 1])
         self.key("space")
         self.wait_for(f"exercise {n} chosen", lambda s: self.marker_beside(s, n))
+        # F6 enters at the first withheld item; from there Space and Right along the rest of the
+        # chain's nine places (values at 0, 2, … 8, operations between), given ones too.
         self.key("F6")
-        for _ in range(5 - len(given) + len(withheld)):
+        first = min([2 * (i - 1) for i in range(1, 6) if i not in given] + [2 * j - 1 for j in withheld])
+        for _ in range(first, 9):
             self.key("space")
             self.key("Right")
         # «проверка» has the focus now.

@@ -155,7 +155,7 @@ def main(program):
                 if i < 5:
                     expected_chain.append(f"Действие {i}: {said(operations[i - 1])}")
                     if i in answers:
-                        expected_chain.append(f"Открыть действие {i}")
+                        expected_chain.append(f"Открыть действие {i}: {said(operations[i - 1])}")
             check(chain == expected_chain, f"exercise {n}: the chain reads {chain}, not {expected_chain}")
             check(names.index("проверка") > names.index(chain[-1]), f"exercise {n}: «проверка» before the chain")
             check([x for x in names if x.startswith("Пример ")][:10] == [f"Пример {k}" for k in range(1, 11)],
@@ -173,7 +173,7 @@ def main(program):
                 check(not any(secret in text for text in everything), f"exercise {n}: '{secret}' is said before uncovering")
             # Uncovered through the press actions, each is said, and the check says so.
             for j in answers:
-                reader.press(f"Открыть действие {j}")
+                reader.press(f"Открыть действие {j}: {said(operations[j - 1])}")
             for i in range(1, 6):
                 if i not in given:
                     reader.press(f"Число {i}: неизвестно")
@@ -183,6 +183,14 @@ def main(program):
             reader.press("проверка")
             pump(0.3)
             check("Верно!" in [i.name for i in reader.items()], f"exercise {n}: no «Верно!» after uncovering everything")
+            # The load says the chain as it is on the screen, each gap as «пропуск».
+            gaps = []
+            for i in range(1, 6):
+                gaps.append(said(values[i - 1]) if i in given else "пропуск")
+                if i < 5:
+                    gaps.append(said(operations[i - 1]))
+            check(reader.heard and reader.heard[0].lower().endswith(", ".join(gaps).lower() + "."),
+                  f"exercise {n}: the load said {reader.heard[:1]}, not the chain {gaps}")
             expected_heard = [f"Пример {n}. "] + secrets_heard(values, given, answers) + ["Верно!"]
             check(len(reader.heard) == len(expected_heard) and reader.heard[0].startswith(expected_heard[0])
                   and reader.heard[1:] == expected_heard[1:],

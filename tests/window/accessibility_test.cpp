@@ -73,15 +73,16 @@ TEST_F(AccessibilityTest, TheTreeIsInReadingOrderWithNothingHiddenOrDecorative) 
     Click(u"Button2");  // exercise 5: values 3 and 4 and operations 1 and 3 withheld
     const QStringList expected{
         u"Каких чисел не хватает в цепочке вычислений?"_s,
-        u"Число 1: 23"_s, u"Действие 1: плюс, пропуск"_s, u"Открыть действие 1"_s,
+        u"Число 1: 23"_s, u"Действие 1: плюс, пропуск"_s, u"Открыть действие 1: плюс, пропуск"_s,
         u"Число 2: 41"_s, u"Действие 2: плюс 49"_s,
-        u"Число 3: неизвестно"_s, u"Действие 3: плюс, пропуск"_s, u"Открыть действие 3"_s,
+        u"Число 3: неизвестно"_s, u"Действие 3: плюс, пропуск"_s, u"Открыть действие 3: плюс, пропуск"_s,
         u"Число 4: неизвестно"_s, u"Действие 4: минус 22"_s,
         u"Число 5: 75"_s,
         u"Для проверки нажмите на фигуру"_s, u"проверка"_s,
         u"Пример 1"_s, u"Пример 2"_s, u"Пример 3"_s, u"Пример 4"_s, u"Пример 5"_s,
         u"Пример 6"_s, u"Пример 7"_s, u"Пример 8"_s, u"Пример 9"_s, u"Пример 10"_s,
-        u"выход"_s, u"Пример 5. Каких чисел не хватает в цепочке вычислений?"_s};
+        u"выход"_s,
+        u"Пример 5. Каких чисел не хватает в цепочке вычислений? 23, плюс, пропуск, 41, плюс 49, пропуск, плюс, пропуск, пропуск, минус 22, 75."_s};
     EXPECT_EQ(Names(), expected);
     // Uncovering brings the answer box in beside its operation; the check brings the message.
     Press(u"pup_1");
@@ -241,9 +242,20 @@ TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
     Press(u"img_4");
     Press(u"pup_3");
     Press(u"SpeedButton1");
-    EXPECT_EQ(heard_, (QStringList{u"Пример 5. Каких чисел не хватает в цепочке вычислений?"_s, u"Число 3: 90"_s,
-                                   u"Действие 1: плюс 18"_s, u"Не готово!"_s, u"Число 4: 97"_s,
+    EXPECT_EQ(heard_, (QStringList{u"Пример 5. Каких чисел не хватает в цепочке вычислений? "
+                                   u"23, плюс, пропуск, 41, плюс 49, пропуск, плюс, пропуск, пропуск, минус 22, 75."_s,
+                                   u"Число 3: 90"_s, u"Действие 1: плюс 18"_s, u"Не готово!"_s, u"Число 4: 97"_s,
                                    u"Действие 3: плюс 7"_s, u"Верно!"_s}));
+}
+
+// The chain with its gaps after a heading that ends in a colon, the gap first; units in words.
+TEST_F(AnnouncementTest, ALoadSaysTheChainWithItsGaps) {
+    Click(u"Button5");
+    Click(u"Btn_3");
+    EXPECT_EQ(heard_, (QStringList{u"Пример 8. Найдите числа, которых не хватает в цепочке вычислений: "
+                                   u"пропуск, умножить на 6, 78, минус, пропуск, 42, разделить на, пропуск, пропуск, плюс 19, 33."_s,
+                                   u"Пример 3. Заполните цепочку вычислений: 4 сантиметра, умножить на 300, "
+                                   u"пропуск, минус 12 дециметров, пропуск, разделить на 9, пропуск, плюс 3 метра, пропуск."_s}));
 }
 
 }  // namespace

@@ -101,11 +101,12 @@ TEST_F(KeyboardTest, F6GoesIntoTheExerciseAndBackToWhereItWas) {
     EXPECT_EQ(Focused(), u"Button5"_s);
 }
 
-// Left to right along the chain, then «проверка», round again; back the other way.
-TEST_F(KeyboardTest, ArrowsAndTabMoveThroughWhatCanBePressed) {
+// Left to right along the whole chain, then «проверка», round again; back the other way.
+TEST_F(KeyboardTest, ArrowsAndTabMoveThroughTheWholeChain) {
     Click(u"Button2");  // exercise 5: values 3 and 4, operations 1 and 3 withheld
     Key(Qt::Key_F6);
-    const QStringList forward{u"pup_1"_s, u"img_3"_s, u"pup_3"_s, u"img_4"_s, u"SpeedButton1"_s, u"pup_1"_s};
+    const QStringList forward{u"pup_1"_s, u"img_2"_s, u"op_2"_s, u"img_3"_s, u"pup_3"_s, u"img_4"_s,
+                              u"op_4"_s, u"img_5"_s, u"SpeedButton1"_s, u"img_1"_s, u"pup_1"_s};
     QStringList visited{Focused()};
     for (int k = 1; k < forward.size(); ++k) {
         Key(k % 2 == 1 ? Qt::Key_Right : Qt::Key_Tab);
@@ -113,10 +114,10 @@ TEST_F(KeyboardTest, ArrowsAndTabMoveThroughWhatCanBePressed) {
     }
     EXPECT_EQ(visited, forward);
     Key(Qt::Key_Left);
-    EXPECT_EQ(Focused(), u"SpeedButton1"_s);
+    EXPECT_EQ(Focused(), u"img_1"_s);
     Key(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(Focused(), u"img_4"_s);
-    // Given values are not among them.
+    EXPECT_EQ(Focused(), u"SpeedButton1"_s);
+    // F6 enters at the first thing to press, past the given value.
     Click(u"Btn_1");
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"img_2"_s);
@@ -126,15 +127,28 @@ TEST_F(KeyboardTest, SpaceAndEnterPressLikeTheMouseThroughAWholeExercise) {
     Click(u"Btn_2");  // values 1 and 4, operations 2 and 3 withheld
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"img_1"_s);
-    const QList<int> keys{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
-    for (int key : keys) {
-        Key(key);
-        Key(Qt::Key_Right);
-    }
+    Key(Qt::Key_Space);
     EXPECT_TRUE(board().valueShown(1));
-    EXPECT_TRUE(board().valueShown(4));
+    EXPECT_EQ(Focused(), u"img_1"_s);
+    // A given item takes the key and nothing changes.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Focused(), u"op_1"_s);
+    EXPECT_EQ(board().message().text, "");
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Return);
     EXPECT_TRUE(board().answerBoxShown(2));
+    // The uncovered square gives its place to the answer.
+    EXPECT_EQ(Focused(), u"up_2"_s);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Enter);
     EXPECT_TRUE(board().answerBoxShown(3));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(board().valueShown(4));
+    for (int k = 0; k < 3; ++k) Key(Qt::Key_Right);
     EXPECT_EQ(Focused(), u"SpeedButton1"_s);
     Key(Qt::Key_Space);
     EXPECT_EQ(board().message().text, "Верно!");
@@ -162,7 +176,7 @@ TEST_F(KeyboardTest, TheFocusedItemIsRingedWithoutMovingAnything) {
                                at + QPoint(0, box.height() / 2), at + QPoint(1, box.height() / 2)})
         EXPECT_EQ(shown.pixelColor(edge), highlight) << edge.x() << "," << edge.y();
     Key(Qt::Key_Right);
-    EXPECT_EQ(ring->geometry(), control(u"pup_2")->geometry());
+    EXPECT_EQ(ring->geometry(), control(u"op_1")->geometry());
 }
 
 }  // namespace
