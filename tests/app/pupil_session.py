@@ -278,8 +278,14 @@ class Session:
         self.stderr = open(os.path.join(self.work, "program.err"), "w+")
         self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", TITLE],
-                               capture_output=True, text=True, timeout=30).stdout.split()
+        # Looked for again and again: Wine makes and destroys windows of its own while a program
+        # starts, and xdotool's search gives up on one that goes while it looks (BadWindow).
+        found, deadline = [], time.monotonic() + 30
+        while not found and time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                   capture_output=True, text=True).stdout.split()
+            if not found:
+                time.sleep(0.2)
         check(found, f"no window titled '{TITLE}' appeared")
         info = run("xwininfo", "-id", found[0])
         field = lambda name: int(re.search(rf"{name}: *(-?\d+)", info).group(1))

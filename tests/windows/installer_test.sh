@@ -67,7 +67,7 @@ echo "installed: $(cd "$installed" && ls | tr '\n' ' '), the Start-menu entry an
 before=$(state)
 wine "$windows_folder\\natural-chains.exe" </dev/null >"$work/program.out" 2>"$work/program.err" &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(wait_for_window "$title" 60)
 [ -n "$window" ] || fail "the installed program showed no window"
 [ "$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')" = 1600x900 ] || fail "the installed program did not switch the screen"
 eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -43,7 +43,7 @@ place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$sheet"; }
 start_program() {
   wine "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  window=$(wait_for_window "$title" 60)
   if [ -z "$window" ]; then
     # What there is instead, for whoever reads the failure: the process, Wine's, the windows.
     kill -0 "$pid" 2>/dev/null && echo "the program (pid $pid) still runs" >&2 || echo "the program has ended" >&2
