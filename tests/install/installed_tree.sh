@@ -24,13 +24,15 @@ check_installed_tree() {
   local desktop="$prefix/share/applications/$id.desktop"
   local metainfo="$prefix/share/metainfo/$id.metainfo.xml"
   local icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
-  local expected actual
+  local icon_sides="16 24 32 48 64 128 256"
+  local expected actual side png
 
   expected=$(printf '%s\n' bin/natural-chains libexec/natural-chains/natural-chains-display-guard \
     "$libdir/natural-chains/natural-chains-svg.so" "$libdir/natural-chains/natural-chains-wayland.so" \
     "share/applications/$id.desktop" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
-    share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 | sort)
+    share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 \
+    $(for side in $icon_sides; do echo "share/icons/hicolor/${side}x$side/apps/$id.png"; done) | sort)
   # A package compresses the manual pages and adds its own documents and lintian overrides.
   actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | grep -Ev '^share/(doc|lintian)/' |
            sed 's/\.1\.gz$/.1/' | sort)
@@ -48,6 +50,11 @@ check_installed_tree() {
       fail "$module is not an ELF shared object: $(file -b "$module")" || return 1
   done
   file -b "$icon" | grep -q 'SVG' || fail "the icon is not SVG: $(file -b "$icon")" || return 1
+  for side in $icon_sides; do
+    png="$prefix/share/icons/hicolor/${side}x$side/apps/$id.png"
+    file -b "$png" | grep -q "^PNG image data, $side x $side, 8-bit/color RGBA" ||
+      fail "the ${side}x$side icon is not a $side x $side PNG with alpha: $(file -b "$png")" || return 1
+  done
 
   echo "--- desktop-file-validate $desktop"
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop" || return 1
@@ -59,8 +66,8 @@ check_installed_tree() {
     LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | grep -q 'xrandr' ||
       fail "$page does not say how to put the mode back" || return 1
   done
-  echo "--- appstreamcli validate --no-net $metainfo"
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml" || return 1
+  echo "--- appstreamcli validate --pedantic --no-net $metainfo"
+  appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml" || return 1
 
   # The pieces name each other: a rename on one side only breaks the menu or the software centre.
   local exec_name icon_name component launchable release
