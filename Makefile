@@ -2,7 +2,7 @@
 # The commands a newcomer needs. Everything else is plain CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run package asan bench windows test-windows clean
+.PHONY: all deps configure build test run package dist asan bench windows test-windows clean
 
 all: build
 
@@ -29,6 +29,11 @@ run: build
 # natural-chains_<version>_<arch>.deb, its -dbgsym package, .changes and .buildinfo.
 package: deps
 	tools/build-deb build
+
+# The release of the commit checked out, into build/dist/: natural-chains-<version>.tar.xz and
+# the Debian source package built from it (tools/make-dist).
+dist: deps
+	tools/make-dist build/dist
 
 asan: deps
 	cmake --preset asan
