@@ -61,7 +61,11 @@ files() {
   (cd "$root" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./run -o -path ./tmp \
     -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt -o -path ./var/lib/dpkg \) -prune -o -print | sort)
 }
-"$source_dir/tools/build-deb" "$work/out" || fail "the packages did not build"
+# Built without the tests here (the package test runs them), as DEB_BUILD_OPTIONS=nocheck asks:
+# none is built or run.
+DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck "$source_dir/tools/build-deb" "$work/out" ||
+  fail "the packages did not build"
+! grep -Eq 'tests passed|Test project' "$work"/out/natural-chains_*_build.log || fail "nocheck did not keep the tests out of the build"
 deb=$(ls "$work"/out/natural-chains_*_"$(dpkg --print-architecture)".deb)
 cp "$deb" "$root/tmp/"
 # What the package needs first, so that what its own install and purge do shows alone (the

@@ -34,6 +34,11 @@ dpkg-query -W natural-chains >/dev/null 2>&1 && die "natural-chains is installed
 
 "$source_dir/tools/build-deb" "$work/out" || die "the packages did not build"
 debian_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+# The tests that need no display ran in the build, by dh_auto_test, and passed.
+build_log="$work/out/natural-chains_${debian_version}_build.log"
+grep -q '^   dh_auto_test' "$build_log" && grep -Eq '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' "$build_log" ||
+  die "dh_auto_test did not run the tests, or they failed: $(grep -E 'dh_auto_test|tests passed' "$build_log" | head -n 3)"
+echo "--- dh_auto_test in the package build: $(grep -E '^100% tests passed' "$build_log")"
 [ "${debian_version%-*}" = "$version" ] || die "debian/changelog is at $debian_version, the project at $version"
 arch=$(dpkg --print-architecture)
 deb="$work/out/natural-chains_${debian_version}_$arch.deb"
