@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Run by the installer target (WindowsInstaller.cmake): writes the texts the installer carries
-# with Windows line ends, fills in the NSIS script and runs makensis.
+# Run by the installer target (WindowsInstaller.cmake): writes the texts the installers carry
+# with Windows line ends, fills in the NSIS script and runs makensis, then the Windows Installer
+# source and runs wixl.
 cmake_minimum_required(VERSION 3.25)
 
 function(windows_text in out)
@@ -29,3 +30,39 @@ execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${WORK_DIR}/natural-c
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "makensis failed (${status})")
 endif()
+
+# The MSI: a ProductCode of its own for each version, derived from the fixed UpgradeCode.
+string(UUID NATURAL_CHAINS_PRODUCT_CODE NAMESPACE ${NATURAL_CHAINS_UPGRADE_CODE} NAME ${PROJECT_VERSION}
+       TYPE SHA1 UPPER)
+# wixl finds a source only by a path relative to the folder it runs in.
+foreach(source NATURAL_CHAINS_EXE NATURAL_CHAINS_ICON NATURAL_CHAINS_LICENSE NATURAL_CHAINS_INSTALLED_README)
+  file(RELATIVE_PATH ${source} ${WORK_DIR} ${${source}})
+endforeach()
+set(NATURAL_CHAINS_MSI_TITLE NaturalChainsTitle)
+configure_file(${SOURCE_DIR}/app/windows/natural-chains.wxs.in ${WORK_DIR}/natural-chains.wxs @ONLY)
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(GET ARGN 0 program)
+    message(FATAL_ERROR "${program} failed (${status})")
+  endif()
+endfunction()
+run(${WIXL} --arch x86 --output ${MSI} natural-chains.wxs)
+# wixl leaves the database's code page neutral, where only ASCII is kept: make it Windows'
+# Cyrillic one, then put the title in where the placeholder stands.
+file(WRITE ${WORK_DIR}/_ForceCodepage.idt "\r\n\r\n1251\t_ForceCodepage\r\n")
+run(${MSIBUILD} ${MSI} -i _ForceCodepage.idt)
+foreach(table Property Shortcut)
+  execute_process(COMMAND ${MSIINFO} export ${MSI} ${table} OUTPUT_VARIABLE rows RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT rows MATCHES "${NATURAL_CHAINS_MSI_TITLE}")
+    message(FATAL_ERROR "the MSI's ${table} table does not read, or holds no title")
+  endif()
+  # A shortcut's name is a file name: an 8.3 one for old file systems, then the long one.
+  if(table STREQUAL Shortcut)
+    string(REPLACE ${NATURAL_CHAINS_MSI_TITLE} "NCHAINS|${NATURAL_CHAINS_TITLE}" rows "${rows}")
+  else()
+    string(REPLACE ${NATURAL_CHAINS_MSI_TITLE} ${NATURAL_CHAINS_TITLE} rows "${rows}")
+  endif()
+  file(WRITE ${WORK_DIR}/${table}.idt "${rows}")
+  run(${MSIBUILD} ${MSI} -i ${table}.idt)
+endforeach()

@@ -7,7 +7,10 @@
 # view; on 32-bit Windows 7 SP1 into the only ones there are. Runs inside
 # tests/xserver/with-xserver (the installed program needs a screen).
 #
-#   installer_test.sh SETUP.exe VERSION windows10-64|windows7-32
+#   installer_test.sh SETUP.exe|PACKAGE.msi VERSION windows10-64|windows7-32
+#
+# The NSIS installer runs with /S and its uninstaller with /S; the MSI, as Group Policy and
+# deployment tools install it, with msiexec /i … /qn and msiexec /x … /qn.
 set -uo pipefail
 
 setup=${1:?setup.exe}
@@ -31,7 +34,18 @@ esac
 installed=$c/$program_files/natural-chains
 windows_folder="C:\\$program_files\\natural-chains"
 shortcut=$c/ProgramData/Microsoft/Windows/'Start Menu'/Programs/"$title.lnk"
-uninstall_key="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\natural-chains"
+case $setup in
+  *.msi)
+    kind=msi
+    product=$(msiinfo export "$setup" Property | sed -n 's/^ProductCode\t\([^\r]*\).*/\1/p')
+    [ -n "$product" ] || fail "the MSI has no ProductCode"
+    key_name=$product
+    # Wine's Windows Installer puts a package's Start-menu entries in the user's menu even when
+    # the package is per machine (ALLUSERS=1, which Windows follows for the menu too).
+    shortcut=$c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/'Start Menu'/Programs/"$title.lnk" ;;
+  *) kind=nsis key_name=natural-chains ;;
+esac
+uninstall_key="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key_name"
 
 # Every file of the prefix but the temporary ones, and every registry key, without the times
 # Wine writes beside the keys.
@@ -50,16 +64,28 @@ value() {
 
 before_files=$(snapshot)
 
-wine "$setup" /S >"$work/setup.out" 2>&1 || fail "the silent install failed: $(cat "$work/setup.out")"
+if [ "$kind" = msi ]; then
+  wine msiexec /i "$(winepath -w "$setup")" /qn >"$work/setup.out" 2>&1 || fail "msiexec /i /qn failed: $(cat "$work/setup.out")"
+  files="natural-chains.exe LICENSE.txt README.txt"
+else
+  wine "$setup" /S >"$work/setup.out" 2>&1 || fail "the silent install failed: $(cat "$work/setup.out")"
+  files="natural-chains.exe uninstall.exe LICENSE.txt README.txt"
+fi
 wineserver --wait
-for file in natural-chains.exe uninstall.exe LICENSE.txt README.txt; do
+for file in $files; do
   [ -s "$installed/$file" ] || fail "the install has no $file"
 done
 cmp -s "$installed/natural-chains.exe" "$(dirname "$setup")/natural-chains.exe" || fail "the installed program is not the one built"
 [ -s "$shortcut" ] || fail "no Start-menu entry for every user at $shortcut"
 [ "$(value DisplayName)" = "$title" ] || fail "Apps & features shows '$(value DisplayName)'"
 [ "$(value DisplayVersion)" = "$version" ] || fail "Apps & features says version '$(value DisplayVersion)'"
-value QuietUninstallString | grep -q 'uninstall.exe" /S$' || fail "no silent uninstall command: $(value QuietUninstallString)"
+if [ "$kind" = msi ]; then
+  # An expandable string, which regedit exports as bytes: asked with reg.
+  uninstall=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r')
+  grep -qi "msiexec.exe /X$product" <<<"$uninstall" || fail "the uninstall entry does not remove the MSI: $uninstall"
+else
+  value QuietUninstallString | grep -q 'uninstall.exe" /S$' || fail "no silent uninstall command: $(value QuietUninstallString)"
+fi
 grep -q 'github.com/naturalchains/natural-chains' "$installed/README.txt" || fail "README.txt does not say where the source is"
 echo "installed: $(cd "$installed" && ls | tr '\n' ' '), the Start-menu entry and the uninstall key"
 
@@ -78,8 +104,11 @@ pid=
 diff <(echo "$before") <(state) >/dev/null || fail "the installed program did not put the display back"
 echo "the installed program ran, switched the screen and put it back"
 
-uninstaller="$windows_folder\\uninstall.exe"
-wine "$uninstaller" /S >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
+if [ "$kind" = msi ]; then
+  wine msiexec /x "$(winepath -w "$setup")" /qn >"$work/uninstall.out" 2>&1 || fail "msiexec /x /qn failed: $(cat "$work/uninstall.out")"
+else
+  wine "$windows_folder\\uninstall.exe" /S >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
+fi
 # The uninstaller runs from a copy of itself in the temporary folder and returns at once.
 wineserver --wait
 after_files=$(snapshot)
@@ -87,7 +116,7 @@ left=$(comm -13 <(echo "$before_files") <(echo "$after_files"))
 gone=$(comm -23 <(echo "$before_files") <(echo "$after_files"))
 [ -z "$gone" ] || fail "the uninstall took away what was there before: $gone"
 # Wine itself may add a key or two of its own while a program runs; none of ours may stay.
-ours=$(grep -iE 'natural-chains|натуральн|Uninstall\\natural' <<<"$left")
+ours=$(grep -iE "natural-chains|натуральн|Uninstall\\\\natural|${product:-no product code}" <<<"$left")
 [ -z "$ours" ] || fail "the uninstall left: $ours"
 [ ! -e "$installed" ] && [ ! -e "$shortcut" ] || fail "the uninstall left the program's folder or its Start-menu entry"
 [ -z "$left" ] || echo "added by Wine itself while the program ran: $(tr '\n' ' ' <<<"$left")"
