@@ -104,7 +104,10 @@ net_state() { xprop -id "$window" _NET_WM_STATE; }
 
 before=$(state)
 start_program
-[ "$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')" = 1600x900 ] || fail "the screen was not switched"
+# The switch may come a moment after the window on a loaded machine (a sanitizer build).
+screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
+for _ in $(seq 100); do [ "$(screen_size)" = 1600x900 ] && break; sleep 0.1; done
+[ "$(screen_size)" = 1600x900 ] || { cat "$work/program.err" >&2; fail "the screen was not switched"; }
 
 active=$(xdotool getactivewindow 2>/dev/null)
 [ "$active" = "$window" ] || fail "$manager did not make the window active (active: ${active:-none})"
