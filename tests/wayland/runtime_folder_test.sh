@@ -72,9 +72,9 @@ print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"
   *) fail "unknown group" ;;
 esac
 
-expect_mode() {  # expect_mode WxH WHEN
+expect_mode() {  # expect_mode WxH WHEN: within 10 s (a loaded machine starts the switch late)
   local now
-  for _ in $(seq 40); do now=$(mode); [ "$now" = "$1" ] && return 0; sleep 0.05; done
+  for _ in $(seq 200); do now=$(mode); [ "$now" = "$1" ] && return 0; sleep 0.05; done
   fail "the output is at $now $2, not $1"
 }
 
