@@ -19,6 +19,11 @@ probe=${2:?display_mode_probe}
 fake=${3:?fake_compositor}
 work=$(mktemp -d /tmp/runtime-folder-test.XXXXXX)
 chmod 755 "$work"
+# The switch runs as another user in the sway case, who may not reach the build tree (a clone
+# in a private folder): the probe runs from a copy here, with the Wayland module beside it.
+mkdir -m 755 "$work/bin"
+cp "$probe" "$(dirname "$probe")/natural-chains-wayland.so" "$work/bin/"
+probe=$work/bin/$(basename "$probe")
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
