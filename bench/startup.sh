@@ -12,9 +12,10 @@
 # by one each run. The probe reads the time from just
 # before the exec to the first top-level window being mapped (MapNotify on the root window)
 # and to the first drawing into it (the server's DAMAGE report), both read with a monotonic
-# clock at ms resolution and better, and to the final frame (the drawing from which on the
-# window's pixels stay as they are one second after the first drawing); then RSS
-# and PSS from /proc/PID/smaps_rollup at the end of that second. A first run of each warms the
+# clock at ms resolution and better, and to the complete frame (the first moment the window's
+# pixels, read back at each drawing, equal what they are one second after the first drawing);
+# then RSS and PSS from /proc/PID/smaps_rollup at the end of that second, of the window's
+# process and every process it started (the program's display guard). A first run of each warms the
 # caches and is not counted. Prints every run, then for each figure, against the plain window
 # and then against the bare one, the median and spread (min-max) of each, the program's mean
 # and 80th percentile against the other's (a machine that slows down for a while slows all

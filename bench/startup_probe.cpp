@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program on the X display and reports, in milliseconds from just before the exec,
 // when its first top-level window was mapped, when the program first drew into it and when it
-// drew the frame that stays (the window showing what it still shows at the end of the settle
-// period), then its resident memory at that end; ends it with SIGTERM.
+// first showed its complete frame (the window's pixels first equal to what they still are at
+// the end of the settle period), then the resident memory of it and every process it started
+// (the display guard), at that end; ends it with SIGTERM.
 //
 //   startup_probe [--settle-ms N] [--timeout-ms N] -- program [args...]
 //   prints one line: map_ms paint_ms final_ms rss_kb pss_kb
@@ -11,8 +12,8 @@
 // The probe watches the root window for new and mapped children and puts a DAMAGE object on
 // every new top-level window before it can be mapped, so each drawing into it is reported by
 // the server itself as it happens. At each report it takes the damage away and reads the
-// window's pixels back; the final frame is the first of the reports from which on every
-// reading equals the one taken at the end. Needs a display without a window manager (a
+// window's pixels back; the complete frame is the first reading equal to the one taken at the
+// end, whatever came between. Needs a display without a window manager (a
 // manager would map a frame of its own instead).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,12 +26,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -55,8 +59,7 @@ struct Memory {
     long pssKb = -1;
 };
 
-Memory ReadMemory(pid_t pid) {
-    Memory memory;
+void AddMemory(pid_t pid, Memory& memory) {
     // The first line names the address range; then "Rss:   12345 kB" and the like.
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
@@ -65,9 +68,39 @@ Memory ReadMemory(pid_t pid) {
         std::string key;
         long value = 0;
         if (!(fields >> key >> value)) continue;
-        if (key == "Rss:") memory.rssKb = value;
-        if (key == "Pss:") memory.pssKb = value;
+        if (key == "Rss:") memory.rssKb = std::max(memory.rssKb, 0L) + value;
+        if (key == "Pss:") memory.pssKb = std::max(memory.pssKb, 0L) + value;
     }
+}
+
+// The parent of process pid, from /proc/PID/stat ("pid (name) state ppid ..."; the name may
+// hold spaces and brackets); 0 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(name_end + 1));
+    std::string state;
+    long parent = 0;
+    return rest >> state >> parent ? static_cast<pid_t>(parent) : 0;
+}
+
+// The memory of the program and of every process it started, which live while it does.
+Memory ReadMemory(pid_t pid) {
+    std::vector<std::pair<pid_t, pid_t>> parents;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto process = static_cast<pid_t>(std::stol(name));
+        parents.emplace_back(process, ParentOf(process));
+    }
+    std::vector<pid_t> family{pid};
+    for (std::size_t k = 0; k < family.size(); ++k)
+        for (const auto& [process, parent] : parents)
+            if (parent == family[k]) family.push_back(process);
+    Memory memory;
+    for (pid_t process : family) AddMemory(process, memory);
     return memory;
 }
 
@@ -218,8 +251,8 @@ int main(int argc, char* argv[]) {
         Stop(pid);
         return 1;
     }
-    double finalMs = frames.back().ms;
-    for (auto frame = frames.rbegin(); frame != frames.rend() && frame->pixels == last; ++frame) finalMs = frame->ms;
+    const double finalMs =
+        std::find_if(frames.begin(), frames.end(), [last](const Frame& frame) { return frame.pixels == last; })->ms;
 
     const Memory memory = ReadMemory(pid);
     Stop(pid);

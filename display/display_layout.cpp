@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -33,6 +32,13 @@ std::optional<OutputMode> NearestMode(const Output& output, int width, int heigh
 }
 
 std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// The shortest decimal that reads back as the same number, with a point whatever the locale.
+std::string Decimal(double number) {
+    char text[32];
+    const auto [end, error] = std::to_chars(std::begin(text), std::end(text), number);
+    return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
 
 std::string Describe(const Output& o) {
     return o.name + " " + Size(o.mode.width, o.mode.height) + "@" + std::to_string((o.mode.refreshMilliHz + 500) / 1000) +
@@ -97,8 +103,30 @@ bool ToPair(std::string_view text, long low, long high, int& first, int& second)
            ToNumber(text.substr(x + 1), low, high, second);
 }
 
+// The words of a line, one after another, as whitespace parts them. (No stream: a stream's
+// locale costs the guard, which reads this record, twice its memory.)
+class Words {
+public:
+    explicit Words(std::string_view text) : rest_(text) {}
+    bool operator>>(std::string& word) {
+        constexpr std::string_view kSpace = " \t\n\v\f\r";
+        const auto begin = rest_.find_first_not_of(kSpace);
+        if (begin == std::string_view::npos) {
+            rest_ = {};
+            return false;
+        }
+        const auto end = std::min(rest_.find_first_of(kSpace, begin), rest_.size());
+        word = std::string(rest_.substr(begin, end - begin));
+        rest_.remove_prefix(end);
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+};
+
 // The words of a line after its kind, "key=value" each, every key once.
-std::optional<std::map<std::string, std::string, std::less<>>> Fields(std::istringstream& words) {
+std::optional<std::map<std::string, std::string, std::less<>>> Fields(Words& words) {
     std::map<std::string, std::string, std::less<>> fields;
     for (std::string word; words >> word;) {
         const auto eq = word.find('=');
@@ -113,7 +141,7 @@ constexpr long kPlace = 32'767;
 constexpr long kPixels = 32'767;
 constexpr long kRefresh = 1'000'000;  // mHz
 
-std::optional<Output> ParseOutput(std::istringstream& words, std::string& why) {
+std::optional<Output> ParseOutput(Words& words, std::string& why) {
     Output o;
     std::string name;
     if (!(words >> name)) {
@@ -153,9 +181,11 @@ std::optional<Output> ParseOutput(std::istringstream& words, std::string& why) {
     o.reflectX = reflect.find('x') != std::string::npos;
     o.reflectY = reflect.find('y') != std::string::npos;
     const std::string& scale = f.find("scale")->second;
-    char* end = nullptr;
-    o.scale = std::strtod(scale.c_str(), &end);
-    if (scale.empty() || *end != '\0' || !std::isfinite(o.scale) || o.scale < 0.1 || o.scale > 16) {
+    // Not strtod: its decimal point is the locale's, a comma in Russian once the toolkit has
+    // taken the user's locale.
+    const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), o.scale);
+    if (error != std::errc() || end != scale.data() + scale.size() || !std::isfinite(o.scale) || o.scale < 0.1 ||
+        o.scale > 16) {
         why = "output " + o.name + " has a scale out of range";
         return std::nullopt;
     }
@@ -312,13 +342,12 @@ std::vector<std::string> FormatLayout(const OutputLayout& layout) {
     if (const auto& s = layout.screen)
         lines.push_back("screen " + Size(s->width, s->height) + " mm=" + Size(s->widthMm, s->heightMm));
     for (const Output& o : layout.outputs) {
-        std::ostringstream line;
-        line << "output " << Escape(o.name) << " x=" << o.x << " y=" << o.y << " mode=" << o.mode.width << 'x'
-             << o.mode.height << '@' << o.mode.refreshMilliHz << " id=" << Escape(o.mode.id) << " scale=" << o.scale
-             << " turns=" << o.quarterTurns << " reflect="
-             << (o.reflectX ? (o.reflectY ? "xy" : "x") : (o.reflectY ? "y" : "none")) << " primary=" << (o.primary ? 1 : 0)
-             << " source=" << Escape(o.source);
-        lines.push_back(line.str());
+        lines.push_back("output " + Escape(o.name) + " x=" + std::to_string(o.x) + " y=" + std::to_string(o.y) +
+                        " mode=" + Size(o.mode.width, o.mode.height) + '@' + std::to_string(o.mode.refreshMilliHz) +
+                        " id=" + Escape(o.mode.id) + " scale=" + Decimal(o.scale) +
+                        " turns=" + std::to_string(o.quarterTurns) +
+                        " reflect=" + (o.reflectX ? (o.reflectY ? "xy" : "x") : (o.reflectY ? "y" : "none")) +
+                        " primary=" + (o.primary ? "1" : "0") + " source=" + Escape(o.source));
     }
     for (const std::string& name : layout.dark) lines.push_back("dark " + Escape(name));
     return lines;
@@ -329,7 +358,7 @@ std::optional<OutputLayout> ParseLayout(const std::vector<std::string>& lines, s
     OutputLayout layout;
     bool haveLayout = false;
     for (const std::string& text : lines) {
-        std::istringstream line(text);
+        Words line(text);
         std::string kind;
         line >> kind;
         if (kind == "layout" && !haveLayout) {

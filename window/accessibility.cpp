@@ -7,8 +7,10 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
@@ -17,10 +19,8 @@
 
 #include "chain_board.h"
 #include "exercise_catalogue.h"
-#include "main_form.h"
 #include "main_form_design.h"
 #include "shape_widget.h"
-#include "shrunk_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,12 +32,28 @@ constexpr char kRole[] = "accessibleRole";          // QAccessible::Role
 constexpr char kPressable[] = "accessiblePress";    // a press does something
 constexpr char kCheckable[] = "accessibleCheck";    // 0 not checkable, 1 unchecked, 2 checked
 constexpr char kAnnouncer[] = "announcer";          // the object name of the announcing label
-constexpr char kView[] = "accessibleView";          // on the form: the ShrunkWindow showing it, if any
 constexpr char kNames[] = "accessibleNames";        // on the form: its ControlNames
 
-// The window a screen reader is to see the form's things in: the form, or the view that shows it
-// drawn smaller.
-ShrunkWindow* ShowingView(const QWidget* form) { return qobject_cast<ShrunkWindow*>(form->property(kView).value<QObject*>()); }
+// The view that shows the form drawn smaller (shrunk_window.h), which a screen reader is to see
+// the form's things in; null when the form is shown itself.
+QGraphicsView* ShowingView(const QWidget* form) {
+    const QGraphicsProxyWidget* proxy = form->graphicsProxyWidget();
+    if (proxy == nullptr || proxy->scene() == nullptr || proxy->scene()->views().isEmpty()) return nullptr;
+    return proxy->scene()->views().first();
+}
+
+// Whether widget is the program's window (main_form.h), which the tree below is for.
+bool IsForm(const QWidget* widget) { return widget != nullptr && widget->inherits("TmainForm"); }
+
+// The form a view shows drawn smaller; null for any other view.
+QWidget* FormShownIn(const QGraphicsView& view) {
+    if (view.scene() == nullptr) return nullptr;
+    for (QGraphicsItem* item : view.scene()->items())
+        if (item->isWidget())
+            if (auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item)); proxy && IsForm(proxy->widget()))
+                return proxy->widget();
+    return nullptr;
+}
 
 // Whatever asks about a control of the form gets the names of the board as it is now.
 void NamesUpToDate(const QWidget* form) {
@@ -62,7 +78,7 @@ std::vector<QWidget*> ItemsOf(QWidget* form) {
 }
 
 // The window: a frame with the Russian title, its children the things a pupil meets. Shown
-// drawn smaller, the form lends them to the window that shows it (ShrunkWindow) and is itself
+// drawn smaller, the form lends them to the window that shows it (shrunk_window.h) and is itself
 // off the screen.
 class FormAccessible : public QAccessibleWidget {
 public:
@@ -120,17 +136,20 @@ public:
     QString text(QAccessible::Text t) const override { return InTree(widget()) ? QAccessibleWidget::text(t) : QString(); }
     QAccessibleInterface* parent() const override {
         QWidget* form = widget()->window();
-        if (ShrunkWindow* view = ShowingView(form)) return QAccessible::queryAccessibleInterface(view);
+        if (QGraphicsView* view = ShowingView(form)) return QAccessible::queryAccessibleInterface(view);
         return QAccessible::queryAccessibleInterface(form);
     }
     // Where the control is on the screen, drawn smaller where the form is.
     QRect rect() const override {
         QWidget* form = widget()->window();
-        ShrunkWindow* view = ShowingView(form);
+        const QGraphicsView* view = ShowingView(form);
         if (view == nullptr) return QAccessibleWidget::rect();
+        const auto onScreen = [view, form](QPointF at) {
+            return view->viewport()->mapToGlobal(view->mapFromScene(form->graphicsProxyWidget()->mapToScene(at)));
+        };
         const QPointF at = widget()->mapTo(form, QPoint(0, 0));
-        const QPoint topLeft = view->viewport()->mapToGlobal(view->FromForm(at));
-        const QPoint bottomRight = view->viewport()->mapToGlobal(view->FromForm(at + QPointF(widget()->width(), widget()->height())));
+        const QPoint topLeft = onScreen(at);
+        const QPoint bottomRight = onScreen(at + QPointF(widget()->width(), widget()->height()));
         return QRect(topLeft, bottomRight - QPoint(1, 1));
     }
     int childCount() const override { return 0; }
@@ -172,11 +191,12 @@ public:
 
 QAccessibleInterface* ChainAccessibleFactory(const QString&, QObject* object) {
     if (object != nullptr && object == QCoreApplication::instance()) return new ApplicationAccessible;
-    if (auto* view = qobject_cast<ShrunkWindow*>(object)) return new FormAccessible(&view->form(), view);
+    if (auto* view = qobject_cast<QGraphicsView*>(object))
+        if (QWidget* form = FormShownIn(*view)) return new FormAccessible(form, view);
     auto* w = qobject_cast<QWidget*>(object);
     if (w == nullptr) return nullptr;
     QWidget* window = w->window();
-    if (window == nullptr || !window->inherits("TmainForm")) return nullptr;
+    if (!IsForm(window)) return nullptr;
     if (w == window) return new FormAccessible(w);
     return new ItemAccessible(w);
 }
@@ -242,18 +262,38 @@ QString UnitWord(const QString& unit, long number) {
 }  // namespace
 
 QString Spoken(const QString& chainText) {
-    static const QRegularExpression pattern(u"^\\s*([-+*:])?\\s*(__|\\d+)?\\s*(\\S+)?\\s*$"_s);
-    const QRegularExpressionMatch m = pattern.match(chainText);
-    if (!m.hasMatch()) return chainText;
+    // [sign] [amount or "__"] [unit], spaces between them or not; anything else is said as it
+    // stands. (Read by hand: a regular expression would load its library for this alone.)
+    QStringView rest(chainText);
+    const auto take = [&rest](qsizetype count) {
+        const QStringView taken = rest.left(count);
+        rest = rest.mid(count);
+        return taken;
+    };
+    const auto run = [&rest](auto belongs) {
+        qsizetype count = 0;
+        while (count < rest.size() && belongs(rest[count])) ++count;
+        return count;
+    };
+    const auto spaces = [&] { take(run([](QChar c) { return c.isSpace(); })); };
+    spaces();
     static const std::pair<QChar, const char16_t*> kSigns[] = {
         {u'+', u"плюс"}, {u'-', u"минус"}, {u'*', u"умножить на"}, {u':', u"разделить на"}};
     QString said;
     for (const auto& [sign, word] : kSigns)
-        if (m.captured(1) == sign) said = QString::fromUtf16(word);
-    const QString amount = m.captured(2);
+        if (!rest.isEmpty() && rest.front() == sign) {
+            said = QString::fromUtf16(word);
+            take(1);
+        }
+    spaces();
+    const QString amount = (rest.startsWith(u"__") ? take(2) : take(run([](QChar c) { return c.isDigit(); }))).toString();
+    spaces();
+    const QString unit = take(run([](QChar c) { return !c.isSpace(); })).toString();
+    spaces();
+    if (!rest.isEmpty()) return chainText;
     if (amount == u"__"_s) return said.isEmpty() ? u"пропуск"_s : said + u", пропуск"_s;
     if (!amount.isEmpty()) said += (said.isEmpty() ? u""_s : u" "_s) + amount;
-    if (!m.captured(3).isEmpty()) said += u" "_s + UnitWord(m.captured(3), amount.toLong());
+    if (!unit.isEmpty()) said += u" "_s + UnitWord(unit, amount.toLong());
     return said;
 }
 
@@ -394,7 +434,6 @@ QString Announcement(const BoardView& before, const BoardView& after, const Chai
     return said.join(u". "_s);
 }
 
-void ShowThroughView(QWidget& form, QWidget* view) { form.setProperty(kView, QVariant::fromValue<QObject*>(view)); }
 
 void Announce(QLabel& announcer, const QString& text) {
     if (text.isEmpty()) return;

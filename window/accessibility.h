@@ -81,10 +81,6 @@ BoardView ViewOf(const ChainBoard& board, int loads, int checks);
 // check's message after a check. Empty when nothing of that changed.
 QString Announcement(const BoardView& before, const BoardView& after, const ChainBoard& board);
 
-// The form drawn smaller in view (shrunk_window.h), or itself again with null: a screen reader
-// then meets its things in view, at the places they are drawn.
-void ShowThroughView(QWidget& form, QWidget* view);
-
 // Speaks text through announcer, a label with the notification role, which screen readers
 // present when it is shown: it is hidden, given the text and shown again.
 void Announce(QLabel& announcer, const QString& text);

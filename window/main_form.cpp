@@ -3,14 +3,13 @@
 #include "qt_compat.h"
 
 #include <QCloseEvent>
-#include <QDirIterator>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -23,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,9 +35,7 @@
 #include "platform_switch.h"
 #include "shape_widget.h"
 #include "system_colours.h"
-#if !defined(_WIN32)
-#include "window_manager_x11.h"
-#endif
+#include "window_system.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +60,15 @@ QString FromModel(const std::string& text) { return QString::fromStdString(text)
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
+// A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no size
+// either: the ratio counts as 1, and the screen is not measured.
+bool Measured(const QScreen& screen) {
+    const qreal ratio = screen.devicePixelRatio();
+    return ratio > 0 && std::isfinite(ratio);
+}
+
+qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
+
 Picture PictureSource(DesignPicture picture) {
     switch (picture) {
     case DesignPicture::None: return {};
@@ -72,21 +79,19 @@ Picture PictureSource(DesignPicture picture) {
     return {};
 }
 
-#if !defined(_WIN32)
-// The icon at the sizes window managers show, rendered at build time. (On Windows the window
-// takes the executable's own icon.)
-QIcon ApplicationIcon() {
-    QIcon icon;
-    QDirIterator images(u":/icon"_s, {u"*.png"_s}, QDir::Files);
-    while (images.hasNext()) {
-        // Read as PNG outright: guessing the format would load every image-format plugin.
-        QImageReader reader(images.next(), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+// Every picture of the design, each read once at the pixels a screen of `ratio` device pixels
+// to the window's shows it.
+std::map<DesignPicture, Picture> ReadPictures(qreal ratio) {
+    std::map<DesignPicture, Picture> pictures;
+    for (const ControlDesign& entry : kMainFormControls) {
+        if (entry.kind != ControlKind::Picture || entry.picture == DesignPicture::None) continue;
+        auto [loaded, first] = pictures.try_emplace(entry.picture);
+        if (!first) continue;
+        loaded->second = PictureSource(entry.picture);
+        loaded->second.Read(loaded->second.DeviceSize(ratio));
     }
-    return icon;
+    return pictures;
 }
-#endif
 
 template <typename T>
 T* Find(QWidget* root, const QString& name) {
@@ -110,10 +115,23 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
+struct TmainForm::PicturesAhead {
+    std::future<std::map<DesignPicture, Picture>> read;
+};
+
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
       display_(display ? std::move(display) : SessionDisplaySwitch(qEnvironmentVariable("DISPLAY").toStdString())),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
+    // The first frame waits for the font database (fontconfig reads its configuration and
+    // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own
+    // while the display switches and the window comes up, instead of after the map.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen != nullptr ? UsableRatio(*screen) : 1;
+    picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(std::launch::async, [ratio] {
+        QFontDatabase::families();
+        return ReadPictures(ratio);
+    })});
     // The switch comes first, on this thread: on threads of their own, it and the icon's
     // rendering saved a few milliseconds on many processors and cost more on two.
     const QSize mode = kFormDesign.switchedScreen;
@@ -328,19 +346,6 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
     }
 }
 
-namespace {
-
-// A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no size
-// either: the ratio counts as 1, and the screen is not measured.
-bool Measured(const QScreen& screen) {
-    const qreal ratio = screen.devicePixelRatio();
-    return ratio > 0 && std::isfinite(ratio);
-}
-
-qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
-
-}  // namespace
-
 void TmainForm::CentreOnScreen(bool switched) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
@@ -413,15 +418,12 @@ void TmainForm::Render() {
     if (!laidOut_) {
         laidOut_ = true;
         // Each picture read once, shared by the controls that show it.
-        std::map<DesignPicture, Picture> pictures;
+        const std::map<DesignPicture, Picture> pictures = picturesAhead_->read.get();
         for (const ControlDesign& entry : kMainFormControls) {
             if (entry.kind == ControlKind::Label && entry.has(design::kAutoSize))
                 Find<AutoSizeLabel>(this, entry.name.toString())->SetAutoSize(true);
-            if (entry.kind == ControlKind::Picture && entry.picture != DesignPicture::None) {
-                auto [loaded, first] = pictures.try_emplace(entry.picture);
-                if (first) loaded->second = PictureSource(entry.picture);
-                Find<PictureWidget>(this, entry.name.toString())->SetPicture(loaded->second);
-            }
+            if (entry.kind == ControlKind::Picture && entry.picture != DesignPicture::None)
+                Find<PictureWidget>(this, entry.name.toString())->SetPicture(pictures.at(entry.picture));
         }
         // Each arrow gets its own copy of the template and takes its size.
         for (PictureWidget* arrow : strArrows_) arrow->SetPicture(str_->picture());
@@ -485,11 +487,11 @@ bool TmainForm::event(QEvent* event) {
 }
 
 void TmainForm::CentreFrameOnceKnown() {
-#if !defined(_WIN32)
     // The manager has framed the window by its first exposure or activation: the frame is
     // centred from where the window really is, moving it once. KWin says its frame only after
     // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
-    if (framePlaced_ || windowHandle() == nullptr || QGuiApplication::platformName() != u"xcb"_s) return;
+    // (Windows places the frame itself and says nothing here.)
+    if (framePlaced_ || windowHandle() == nullptr) return;
     if (frame_.isNull()) {
         const auto frame = CurrentFrameExtents(*windowHandle());
         if (!frame || frame->isNull()) return;
@@ -498,7 +500,6 @@ void TmainForm::CentreFrameOnceKnown() {
     framePlaced_ = true;
     const QRect wanted = CentredClient(screenArea_);
     if (ClientOrigin(*windowHandle()) != wanted.topLeft()) MoveClientTo(*windowHandle(), wanted.topLeft());
-#endif
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -516,11 +517,9 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
             setUpdatesEnabled(false);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             setUpdatesEnabled(true);
-#if !defined(_WIN32)
             // The icon shows only in the window manager's frame and lists, never in the window:
             // it is read once the first frame is drawn, which follows this exposure at once.
-            QMetaObject::invokeMethod(this, [this] { setWindowIcon(ApplicationIcon()); }, Qt::QueuedConnection);
-#endif
+            QMetaObject::invokeMethod(this, [this] { TakeApplicationIcon(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -540,9 +539,8 @@ void TmainForm::showEvent(QShowEvent* event) {
     // (shrunk_window.h) it never comes on screen itself, and it is laid out now.
     if (QWindow* window = windowHandle(); window && !testAttribute(Qt::WA_DontShowOnScreen)) {
         window->installEventFilter(this);
-#if !defined(_WIN32)
         // Created, not yet mapped: the last moment to tell the window manager what to do.
-        if (!exposed_ && QGuiApplication::platformName() == u"xcb"_s) {
+        if (!exposed_) {
             SkipTaskbarAndPager(*window);
             // Another client may destroy the window (xdotool windowclose): the program then ends
             // as «выход» ends it.
@@ -555,13 +553,15 @@ void TmainForm::showEvent(QShowEvent* event) {
                 CentreOnScreen(switched_);
             }
         }
-#endif
     } else {
-#if !defined(_WIN32)
-        setWindowIcon(ApplicationIcon());
-#endif
+        TakeApplicationIcon();
         FormActivate();
     }
+}
+
+void TmainForm::TakeApplicationIcon() {
+    // None where the window has the executable's own.
+    if (const QIcon icon = ApplicationIcon(); !icon.isNull()) setWindowIcon(icon);
 }
 
 void TmainForm::changeEvent(QEvent* event) {

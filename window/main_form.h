@@ -20,9 +20,7 @@ class PictureWidget;
 class QGroupBox;
 class QKeyEvent;
 class ShapeWidget;
-#if !defined(_WIN32)
 class WindowDestroyedWatch;
-#endif
 
 // The display switch of the session the window runs in, on the X display `xDisplay` where it is
 // an X11 one: the one the toolkit connected to, read from the command line before it started.
@@ -113,6 +111,7 @@ private:
     // Where the client area goes for its frame to be centred in area.
     QRect CentredClient(const QRect& area) const;
     void CentreFrameOnceKnown();
+    void TakeApplicationIcon();
     // From the switch on, a screen that takes another mode than the one the window is placed
     // for (a desktop putting its own back) is said on standard error and the window centred on
     // it.
@@ -120,6 +119,9 @@ private:
     void ScreenChanged(const QRect& geometry);
     int MeasureChainText(std::string_view text);
 
+    // The design's pictures, read while the window comes up (the constructor).
+    struct PicturesAhead;
+    std::unique_ptr<PicturesAhead> picturesAhead_;
     std::unique_ptr<DisplayModeSwitch> display_;
     // Whether the constructor's display switch took the mode the design asks for.
     bool switched_ = false;
@@ -142,9 +144,7 @@ private:
     bool framePlaced_ = false;
     // The screen size the window is placed for.
     QSize screenSize_;
-#if !defined(_WIN32)
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
-#endif
 
     // Where F6 goes back to from the exercise.
     QWidget* outsideFocus_ = nullptr;

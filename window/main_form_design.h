@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "shape_widget.h"
+
 class TmainForm;
 
 // The main window's design: every control with its place, look and event binding, in
@@ -38,8 +40,6 @@ enum class DesignColour {
 };
 
 enum class DesignPicture { None, Marker, Arrow, Owl };
-
-enum class ShapeOutline { Rectangle, RoundRect };
 
 // A face at a character height in pixels; an empty family means the parent's font.
 struct DesignFont {

@@ -13,11 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "accessibility.h"
-#include "main_form.h"
-#if !defined(_WIN32)
-#include "window_manager_x11.h"
-#endif
+#include "window_system.h"
 
 namespace {
 
@@ -59,7 +55,7 @@ double ShrinkToFit(QSize outer, QSize area) {
     return std::floor(exact * 1000.0) / 1000.0;
 }
 
-ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
+ShrunkWindow::ShrunkWindow(QWidget& form, QRect area, double factor)
     : form_(form), factor_(factor) {
     setWindowTitle(form.windowTitle());
     setWindowFlags(form.windowFlags());
@@ -82,11 +78,9 @@ ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
     // Rounded down: what falls off is the form's empty right and bottom margin, never a control.
     setFixedSize(int(std::floor(form.width() * factor)), int(std::floor(form.height() * factor)));
 
-    const QRect area = form.screenArea();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     // Keys go to the form's focused control from the start, as in the window of its own.
     proxy_->setFocus();
-    ShowThroughView(form, this);
     form.show();
     // Shown inside this view, the form has its icon now.
     setWindowIcon(form.windowIcon());
@@ -94,7 +88,6 @@ ShrunkWindow::ShrunkWindow(TmainForm& form, double factor)
 
 ShrunkWindow::~ShrunkWindow() {
     // Give the form back to its owner; hidden, so it does not come up as a window of its own.
-    ShowThroughView(form_, nullptr);
     form_.hide();
     proxy_->setWidget(nullptr);
 }
@@ -104,10 +97,7 @@ QPoint ShrunkWindow::FromForm(QPointF point) const { return mapFromScene(proxy_-
 void ShrunkWindow::showEvent(QShowEvent* event) {
     QGraphicsView::showEvent(event);
     // As the form asks of a window manager for its own window (main_form.cpp).
-#if !defined(_WIN32)
-    if (QWindow* window = windowHandle(); window && QGuiApplication::platformName() == u"xcb")
-        SkipTaskbarAndPager(*window);
-#endif
+    if (QWindow* window = windowHandle()) SkipTaskbarAndPager(*window);
     QMetaObject::invokeMethod(this, [this] { activateWindow(); }, Qt::QueuedConnection);
 }
 
@@ -116,18 +106,18 @@ void ShrunkWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-std::unique_ptr<ShrunkWindow> ShowWhole(TmainForm& form) {
+std::unique_ptr<ShrunkWindow> ShowWhole(QWidget& form, QRect area) {
     QSize panels;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         panels = screen->geometry().size() - screen->availableGeometry().size();
     // The screen reports a switched mode only later; its panels stay as they are.
     const double factor =
-        ShrinkToFit(form.size() + kFrameAllowance, form.screenArea().size() - panels);
+        ShrinkToFit(form.size() + kFrameAllowance, area.size() - panels);
     if (factor >= 1.0) {
         form.show();
         return nullptr;
     }
-    auto shrunk = std::make_unique<ShrunkWindow>(form, factor);
+    auto shrunk = std::make_unique<ShrunkWindow>(form, area, factor);
     shrunk->show();
     return shrunk;
 }

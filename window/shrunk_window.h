@@ -2,12 +2,12 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
 
 class QGraphicsProxyWidget;
-class TmainForm;
 
 // On a screen smaller than the window, such as a 1024 x 600 netbook that offers no 1600 x 900,
 // the whole design is drawn smaller in proportion, so every control stays on the screen and
@@ -27,17 +27,17 @@ inline constexpr QSize kFrameAllowance{16, 40};
 double ShrinkToFit(QSize outer, QSize area);
 
 // A window showing form drawn smaller by factor (under 1), with the form's title, icon and
-// window flags, centred in the form's screen area. The form stays the caller's and must
-// outlive this window. Closing this window closes the form.
+// window flags, centred in area (the screen area the form was placed in). The form stays the
+// caller's and must outlive this window. Closing this window closes the form.
 class ShrunkWindow : public QGraphicsView {
     Q_OBJECT
 
 public:
-    ShrunkWindow(TmainForm& form, double factor);
+    ShrunkWindow(QWidget& form, QRect area, double factor);
     ~ShrunkWindow() override;
 
     double factor() const { return factor_; }
-    TmainForm& form() const { return form_; }
+    QWidget& form() const { return form_; }
     // Where a point of the form (its own coordinates) is in this window's viewport.
     QPoint FromForm(QPointF point) const;
 
@@ -46,11 +46,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TmainForm& form_;
+    QWidget& form_;
     double factor_;
     QGraphicsProxyWidget* proxy_;
 };
 
-// Shows form: as it is when it and its frame fit in its screen area, less what panels take;
-// otherwise in a ShrunkWindow, which is returned (null when the form is shown itself).
-std::unique_ptr<ShrunkWindow> ShowWhole(TmainForm& form);
+// Shows form: as it is when it and its frame fit in area (its screen area), less what panels
+// take; otherwise in a ShrunkWindow, which is returned (null when the form is shown itself).
+std::unique_ptr<ShrunkWindow> ShowWhole(QWidget& form, QRect area);

@@ -263,17 +263,25 @@ case $scenario in
     pass
     ;;
   without-modules)
-    # A copy of the program with its guard but without its modules: it says what it lacks
-    # and runs all the same, switched on X11, unswitched where the Wayland backends were wanted.
-    mkdir "$work/alone"
+    # A copy of the program with its guard but without its Wayland module, on a machine where
+    # Qt has no SVG image plugin (its plugins folder holds the platforms alone): it says what
+    # it lacks and runs all the same, switched on X11, unswitched where the Wayland backends
+    # were wanted.
+    mkdir -p "$work/alone/plugins"
     cp "$program" "$(dirname "$program")/natural-chains-display-guard" "$work/alone/"
+    platforms=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/platforms
+    [ -d "$platforms" ] || fail "no Qt platform plugins at $platforms"
+    ln -s "$platforms" "$work/alone/plugins/platforms"
+    printf '[Paths]\nPlugins = plugins\n' >"$work/alone/qt.conf"
     program=$work/alone/natural-chains
     before=$(state)
     start_program
     [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs without its modules"
     expect_window_at 258 260
-    grep -qx "natural-chains: the pictures are left out: cannot find natural-chains-svg.so (looked for .*$work/alone/natural-chains-svg.so)" \
-      "$work/program.err" || fail "stderr does not say the pictures are missing: $(cat "$work/program.err")"
+    for picture in marker arrow owl; do
+      grep -q "^natural-chains: the picture :/pictures/$picture.svg is left out: " "$work/program.err" ||
+        fail "stderr does not say the $picture picture is missing: $(cat "$work/program.err")"
+    done
     choose_without_pictures Btn_3
     close_and_check "$before" escape
     : >"$work/program.err"

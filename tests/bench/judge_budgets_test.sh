@@ -39,7 +39,7 @@ TXT
   echo "primer_model_mean 3.50" >>"$work/results/switch.txt"
   local figure
   for figure in map_ms paint_ms final_ms rss_kb pss_kb bare_map_ms bare_paint_ms bare_final_ms bare_rss_kb bare_pss_kb; do
-    echo "$figure 105 100 105.5 100.0 108 101 1.05 1.04 1.07"
+    echo "$figure 104 100 104.0 100.0 104.5 100.0 1.04 1.04 1.045"
   done >"$work/results/startup.txt"
 }
 
@@ -60,6 +60,14 @@ for figure in map_ms final_ms rss_kb; do
   good
   sed -i "s/^$figure .*/$figure 130 100 130.0 100.0 131 100 1.30 1.30 1.31/" "$work/results/startup.txt"
   judge && fail "the budget of $figure was missed, yet the run passed"
+done
+# Closer misses: the complete frame at 1.06 of the plain window's (at the mean, then at the
+# 80th percentile alone), the memory at 1.12.
+for missed in 'final_ms 106 100 106.0 100.0 104.0 100.0 1.06 1.06 1.04' 'final_ms 104 100 104.0 100.0 106.0 100.0 1.04 1.04 1.06' \
+              'rss_kb 112 100 112.0 100.0 112.0 100.0 1.12 1.12 1.12'; do
+  good
+  sed -i "s/^${missed%% *} .*/$missed/" "$work/results/startup.txt"
+  judge && fail "${missed%% *} at ${missed#* } missed its budget, yet the run passed"
 done
 
 # A figure missing, empty or no number: every name in switch.txt and every column of

@@ -4,6 +4,11 @@
 // sized around them).
 #include "display_layout.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -334,6 +339,40 @@ TEST(LayoutRecord, ALineThatDoesNotReadSpoilsTheWholeRecord) {
         EXPECT_FALSE(ParseLayout(lines, &why)) << lines.back();
         EXPECT_FALSE(why.empty()) << lines.back();
     }
+}
+
+// The toolkit takes the user's locale, whose decimal point is a comma in Russian: the record
+// must read and write its scales the same there.
+TEST(LayoutRecord, ItsScalesReadTheSameInARussianLocale) {
+    const auto locales = std::filesystem::temp_directory_path() / ("natural-chains-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(locales);
+    const std::string make = "localedef -i ru_RU -f UTF-8 " + (locales / "ru_RU.UTF-8").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not make ru_RU.UTF-8 (the locales package)";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    const auto read = ParseLayout({"layout logical",
+                                   "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1.25 turns=0 reflect=none primary=1 source=-"});
+    OutputLayout third;
+    third.logical = true;
+    third.outputs.push_back(Output{});
+    third.outputs[0].name = "DP-1";
+    third.outputs[0].mode = {"61", 1920, 1080, 60000};
+    third.outputs[0].scale = 4.0 / 3;
+    third.outputs[0].primary = true;
+    const std::vector<std::string> written = FormatLayout(third);
+    const auto back = ParseLayout(written);
+
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(locales);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->outputs[0].scale, 1.25);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NE(written[1].find(" scale=1.3333"), std::string::npos) << written[1];
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->outputs[0].scale, 4.0 / 3);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ check_installed_tree() {
   local expected actual side png
 
   expected=$(printf '%s\n' bin/natural-chains libexec/natural-chains/natural-chains-display-guard \
-    "$libdir/natural-chains/natural-chains-svg.so" "$libdir/natural-chains/natural-chains-wayland.so" \
+    "$libdir/natural-chains/natural-chains-wayland.so" \
     "share/applications/$id.desktop" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
     share/man/man1/natural-chains.1 share/man/ru/man1/natural-chains.1 \

@@ -116,7 +116,8 @@ readelf -S "$program" | grep -q '\.debug_info' && die "the binary still has its 
 # Each library the program and its modules link comes from a package in Depends.
 for binary in "$program" "$modules"/*.so; do
   while read -r library; do
-    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib { print $3 }')
+    # The dynamic loader, when it is named (thread-local storage asks it), is listed by its path.
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib { print $3 } $1 ~ "/" lib "$" { print $1 }' | head -n 1)
     [ -n "$path" ] || die "ldd cannot find $library for $binary"
     # dpkg knows a library by the path its package ships, with or without the /usr of merged-usr.
     owner=
@@ -140,9 +141,13 @@ guard=$(pgrep -P "$pid" -f -- --natural-chains-display-guard | head -n 1)
 [ "$(readlink "/proc/$guard/exe" 2>/dev/null)" = "$work/root/usr/libexec/natural-chains/natural-chains-display-guard" ] ||
   die "the program's guard is not the one of the package: $(readlink "/proc/$guard/exe" 2>/dev/null)"
 sleep 0.5
-# The pictures are drawn by the package's own SVG module, found from the program's place.
-grep -q " $modules/natural-chains-svg.so\$" "/proc/$pid/maps" ||
-  die "the program has not loaded $modules/natural-chains-svg.so: $(grep -o '/[^ ]*natural-chains[^ ]*\.so' "/proc/$pid/maps" | sort -u)"
+# The pictures are read by Qt's SVG image plugin, from a package Depends names (the program
+# does not link it, so no shared-library dependency brings it).
+plugin=$(grep -o '/[^ ]*/qt6/plugins/imageformats/libqsvg\.so$' "/proc/$pid/maps" | head -n 1)
+[ -n "$plugin" ] ||
+  die "the program has not loaded Qt's SVG image plugin: $(grep -o '/[^ ]*\.so[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
+plugin_package=$(dpkg -S "$plugin" 2>/dev/null | head -n 1 | cut -d: -f1)
+grep -qx "${plugin_package:-none}" <<<"$depends" || die "the SVG image plugin comes from ${plugin_package:-no package}, which Depends does not name"
 wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')
 expected_class="\"natural-chains\", \"$(desktop_key "$work/root/usr/share/applications/$id.desktop" StartupWMClass)\""
 echo "--- xprop WM_CLASS: $wm_class"

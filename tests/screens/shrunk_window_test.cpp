@@ -38,7 +38,7 @@ class ShrunkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form_ = std::make_unique<TmainForm>();
-        shrunk_ = ShowWhole(*form_);
+        shrunk_ = ShowWhole(*form_, form_->screenArea());
         ASSERT_NE(shrunk_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shrunk_.get()));
     }
@@ -93,7 +93,7 @@ TEST(ShowWholeTest, AWindowThatFitsIsShownAsItIs) {
     SwitchLog log;
     // The switch to 1600 x 900 works, so the window fits the screen it is centred in.
     TmainForm form(std::make_unique<FakeDisplaySwitch>(log, true));
-    const std::unique_ptr<ShrunkWindow> shrunk = ShowWhole(form);
+    const std::unique_ptr<ShrunkWindow> shrunk = ShowWhole(form, form.screenArea());
     EXPECT_EQ(shrunk, nullptr);
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.isWindow());

@@ -205,7 +205,8 @@ TEST(Spoken, SaysSignsUnitsAndGapsInWords) {
         {u"1200 см", u"1200 сантиметров"}, {u"4 см", u"4 сантиметра"},   {u"- 12 дм", u"минус 12 дециметров"},
         {u"+ 3 м", u"плюс 3 метра"},     {u"8 мин", u"8 минут"},          {u"21 мин", u"21 минута"},
         {u"4 ч", u"4 часа"},             {u"+ 2 ч", u"плюс 2 часа"},      {u"11 ч", u"11 часов"},
-        {u"2346 с", u"2346 секунд"},     {u"- 54 с", u"минус 54 секунды"}, {u"100", u"100"}};
+        {u"2346 с", u"2346 секунд"},     {u"- 54 с", u"минус 54 секунды"}, {u"100", u"100"},
+        {u"1 2 3", u"1 2 3"},           {u"  + 7  ", u"плюс 7"}};
     for (const auto& [text, said] : cases)
         EXPECT_EQ(Spoken(QString::fromUtf16(text)), QString::fromUtf16(said)) << QStringView(text).toString().toStdString();
 }

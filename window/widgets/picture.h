@@ -1,32 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
 
-class QPainter;
-class QRectF;
-
-// A picture compiled into the program, named as its file in assets/ without ".svg". On Linux
-// it is drawn from its SVG at whatever scale the painter has; the Windows build carries no
-// SVG renderer and draws it from PNGs rendered at build time at the scales Windows offers
-// (100 % to 300 %), taking the nearest one at or above the painter's. Copies share the
-// source, and two pictures are equal when they show the same file.
+// A picture compiled into the program, named as its file in assets/ without ".svg", read as
+// pixels at the size a screen shows it. On Linux Qt's SVG image plugin reads the SVG itself
+// at any size; the Windows build carries PNGs rendered at build time at the scales Windows
+// offers (100 % to 300 %) and reads the nearest one at or above the size asked for. Copies
+// share what was read, and two pictures are equal when they show the same file.
 class Picture {
 public:
     Picture() = default;
-    // A null picture when no such file is compiled in.
+    // A null picture, said on standard error, when no such file is compiled in or it cannot
+    // be read here (no SVG image plugin).
     static Picture Load(QStringView name);
 
     bool isNull() const { return source_ == nullptr; }
     const QString& name() const { return name_; }
     // Its own size in device-independent pixels; empty when null.
     QSize size() const;
-    // Draws the whole picture over target, in the painter's coordinates.
-    void Render(QPainter& painter, const QRectF& target) const;
+    // The pixels it covers at scale device pixels to each of its own.
+    QSize DeviceSize(qreal scale) const { return (QSizeF(size()) * scale).toSize(); }
+    // The whole picture as deviceSize pixels over transparency (the last size asked for is
+    // kept); a null image when null.
+    QImage Read(QSize deviceSize) const;
 
     bool operator==(const Picture& other) const { return name_ == other.name_; }
 
@@ -38,3 +41,8 @@ private:
     QString name_;
     std::shared_ptr<Source> source_;
 };
+
+// Where a picture's pixels come from on this platform (picture_svg.cpp, picture_png.cpp): the
+// resource to read for `scale` device pixels per picture pixel, and its image format.
+QString PictureFile(const QString& name, double scale);
+extern const char kPictureFormat[];

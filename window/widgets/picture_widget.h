@@ -3,11 +3,10 @@
 
 #include <QWidget>
 
-#include "paint_cache.h"
 #include "picture.h"
 
 // A picture drawn at its own size in the top-left corner, over a transparent background, so it
-// stays crisp at any device pixel ratio. Drawn once per scale and blitted after that.
+// stays crisp at any device pixel ratio: read at the pixels it covers, once per scale.
 class PictureWidget : public QWidget {
     Q_OBJECT
 
@@ -30,5 +29,4 @@ protected:
 private:
     bool autoSize_ = false;
     Picture picture_;
-    PaintCache rendered_;
 };

@@ -4,8 +4,9 @@
 #include <QColor>
 #include <QWidget>
 
-#include "main_form_design.h"
 #include "paint_cache.h"
+
+enum class ShapeOutline { Rectangle, RoundRect };
 
 // A filled figure with a 1-pixel black outline over its whole rectangle. A rounded rectangle's
 // corners follow an ellipse a quarter of the shorter side across, rounded down. Reports the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QIcon>
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
@@ -11,9 +12,14 @@
 
 class QWindow;
 
-// What the main window asks of an X11 window manager (EWMH) beyond what Qt asks for itself,
-// over Qt's own connection. Both calls are for a window that is created but not yet mapped,
-// and do nothing on another platform or without a window manager.
+// What the main window asks of the window system beyond what Qt asks for itself: on X11 of
+// the window manager (EWMH), over Qt's own connection (window_system_x11.cpp); Windows does
+// what is asked here by itself (window_system_windows.cpp). Each call does nothing on another
+// platform or without a window manager.
+
+// The icon at the sizes window managers show, read from the program's own; on Windows none,
+// as the window takes the executable's icon.
+QIcon ApplicationIcon();
 
 // No taskbar or pager entry: the window is a tool of its own with no place among the tasks.
 void SkipTaskbarAndPager(QWindow& window);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window_manager_x11.h"
+#include "window_system.h"
+#include "qt_compat.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -16,6 +18,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "picture.h"
 
 namespace {
 
@@ -87,6 +91,13 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 }
 
 }  // namespace
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    const Picture source = Picture::Load(u"natural-chains");
+    for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(source.Read(QSize(side, side))));
+    return icon;
+}
 
 void SkipTaskbarAndPager(QWindow& window) {
     xcb_connection_t* connection = QtConnection();

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform_start.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <malloc.h>
+
+#include "display_check.h"
+#include "display_guard.h"
+#include "quit_on_signal.h"
+
+std::optional<int> RunAnotherRole(int argc, char* argv[]) {
+    if (IsDisplayGuard(argc, argv)) return RunDisplayGuard(argc, argv);
+    // One heap for every thread: what the start-up thread reads (the font database) stays for
+    // the program's life, and an arena of its own would keep a few hundred kilobytes more.
+    mallopt(M_ARENA_MAX, 1);
+    return std::nullopt;
+}
+
+WindowSystemBeforeQt PrepareWindowSystem(int argc, char* argv[]) {
+    WindowSystemBeforeQt prepared;
+    PreferXWayland(argc, argv);
+    // Qt aborts with a core dump when its X server is missing or refuses it.
+    if (const auto display = XDisplayForQt(argc, argv)) {
+        prepared.problem = XDisplayUnreachable(*display);
+        prepared.xDisplay = *display;
+    }
+    return prepared;
+}
+
+void DisplayCheckDone() { LetGoCheckedConnection(); }
+
+OrderlyEnd::OrderlyEnd(QCoreApplication& application)
+    : watch_(std::make_unique<QuitOnSignal>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP})) {
+    QObject::connect(static_cast<QuitOnSignal*>(watch_.get()), &QuitOnSignal::Caught, &application,
+                     &QCoreApplication::quit);
+}
+
+OrderlyEnd::~OrderlyEnd() = default;
+
+void OrderlyEnd::Finish() { static_cast<QuitOnSignal*>(watch_.get())->ReraiseCaught(); }
