@@ -129,7 +129,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? UsableRatio(*screen) : 1;
     picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(std::launch::async, [ratio] {
-        QFontDatabase::families();
+        LoadFontDatabase();
         return ReadPictures(ratio);
     })});
     // The switch comes first, on this thread: on threads of their own, it and the icon's

@@ -76,3 +76,16 @@ void KeepWindowsOpenAtSessionEnd() {
     GuiApplication::setFallbackSessionManagementEnabled(false);
 #endif
 }
+
+// Reads the machine's fonts into Qt's font database, which Qt otherwise does at the first text
+// it lays out: Qt 6's database is a set of static functions, Qt 5's an object. A template so
+// that files without Qt Gui can include this header.
+class QFontDatabase;
+template <typename FontDatabase = QFontDatabase>
+void LoadFontDatabase() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    FontDatabase::families();
+#else
+    FontDatabase().families();
+#endif
+}

@@ -6,11 +6,13 @@
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
 
-class QWindow;
+#include "qt_compat.h"
+
 
 // What the main window asks of the window system beyond what Qt asks for itself: on X11 of
 // the window manager (EWMH), over Qt's own connection (window_system_x11.cpp); Windows does
@@ -50,7 +52,7 @@ public:
     WindowDestroyedWatch(const WindowDestroyedWatch&) = delete;
     WindowDestroyedWatch& operator=(const WindowDestroyedWatch&) = delete;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, NativeEventResult* result) override;
 
 private:
     QPointer<QWindow> window_;

@@ -21,4 +21,4 @@ WindowDestroyedWatch::WindowDestroyedWatch(QWindow& window, std::function<void()
 
 WindowDestroyedWatch::~WindowDestroyedWatch() = default;
 
-bool WindowDestroyedWatch::nativeEventFilter(const QByteArray&, void*, qintptr*) { return false; }
+bool WindowDestroyedWatch::nativeEventFilter(const QByteArray&, void*, NativeEventResult*) { return false; }

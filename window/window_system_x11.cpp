@@ -174,7 +174,7 @@ WindowDestroyedWatch::~WindowDestroyedWatch() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool WindowDestroyedWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool WindowDestroyedWatch::nativeEventFilter(const QByteArray& eventType, void* message, NativeEventResult*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     // winId() would make a native window that is not there yet.
