@@ -125,10 +125,11 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The first frame waits for the font database (fontconfig reads its configuration and
     // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own
-    // while the display switches and the window comes up, instead of after the map.
+    // while the display switches and the window comes up, instead of after the map (where the
+    // platform allows, window_system.h).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? UsableRatio(*screen) : 1;
-    picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(std::launch::async, [ratio] {
+    picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(StartUpWorkLaunch(), [ratio] {
         LoadFontDatabase();
         return ReadPictures(ratio);
     })});

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 #include "qt_compat.h"
@@ -18,6 +19,10 @@
 // the window manager (EWMH), over Qt's own connection (window_system_x11.cpp); Windows does
 // what is asked here by itself (window_system_windows.cpp). Each call does nothing on another
 // platform or without a window manager.
+
+// How the work the first frame waits for (the fonts, the pictures) is started: on a thread of
+// its own while the window comes up, or in place when it is first needed.
+std::launch StartUpWorkLaunch();
 
 // The icon at the sizes window managers show, read from the program's own; on Windows none,
 // as the window takes the executable's icon.

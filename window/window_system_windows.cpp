@@ -4,6 +4,11 @@
 
 #include "window_system.h"
 
+// In place: under Wine a process that has started a thread of its own is killed at a log-off
+// (exit status 137) where it otherwise ends as asked, and the PNG pictures and the system's
+// fonts are quick to read.
+std::launch StartUpWorkLaunch() { return std::launch::deferred; }
+
 QIcon ApplicationIcon() { return {}; }
 
 void SkipTaskbarAndPager(QWindow&) {}

@@ -92,6 +92,8 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 
 }  // namespace
 
+std::launch StartUpWorkLaunch() { return std::launch::async; }
+
 QIcon ApplicationIcon() {
     QIcon icon;
     const Picture source = Picture::Load(u"natural-chains");
