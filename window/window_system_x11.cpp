@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -19,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "picture.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -96,8 +98,12 @@ std::launch StartUpWorkLaunch() { return std::launch::async; }
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    const Picture source = Picture::Load(u"natural-chains");
-    for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(source.Read(QSize(side, side))));
+    for (int side : {16, 24, 32, 48, 64}) {
+        // Read as PNG outright: guessing the format would load every image-format plugin.
+        QImageReader reader(u":/icon/natural-chains-"_s + QString::number(side) + u".png"_s, "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

@@ -163,25 +163,6 @@ choose() {
   expect_marker_beside "$1"
 }
 
-# A digest of the chain's row of boxes as the screen shows it.
-chain_row() {
-  local left top width height
-  read -r left top width height <<<"$(place GB)"
-  read -r _ top _ height <<<"$(place img_1)"
-  xwd -silent -id "$window" | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage rgb:- | md5sum
-}
-
-# Without the pictures there is no marker to look for: exercise button $1 is pressed, the chain
-# changes, and «проверка» answers (red: nothing is uncovered).
-choose_without_pictures() {
-  local row
-  row=$(chain_row)
-  press "$1"
-  [ "$(chain_row)" != "$row" ] || fail "pressing $1 did not change the chain"
-  press SpeedButton1
-  expect_message red
-}
-
 # The middles of the visible reveal squares, found by their fill colour, in client coordinates.
 reveal_squares() {
   xwd -silent -id "$window" | convert xwd:- txt:- |
@@ -264,9 +245,9 @@ case $scenario in
     ;;
   without-modules)
     # A copy of the program with its guard but without its Wayland module, on a machine where
-    # Qt has no SVG image plugin (its plugins folder holds the platforms alone): it says what
-    # it lacks and runs all the same, switched on X11, unswitched where the Wayland backends
-    # were wanted.
+    # Qt has no SVG image plugin (its plugins folder holds the platforms alone): it runs all
+    # the same, switched on X11, its pictures read from their PNGs at a scale step and said
+    # to be missing between the steps, and unswitched where the Wayland backends were wanted.
     mkdir -p "$work/alone/plugins"
     cp "$program" "$(dirname "$program")/natural-chains-display-guard" "$work/alone/"
     platforms=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/platforms
@@ -278,11 +259,16 @@ case $scenario in
     start_program
     [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs without its modules"
     expect_window_at 258 260
+    choose Btn_3
+    ! grep -q "is left out" "$work/program.err" || fail "a picture was left out at 100 %: $(cat "$work/program.err")"
+    close_and_check "$before" escape
+    : >"$work/program.err"
+    program_env=(QT_SCALE_FACTOR=1.1)
+    start_program
     for picture in marker arrow owl; do
-      grep -q "^natural-chains: the picture :/pictures/$picture.svg is left out: " "$work/program.err" ||
-        fail "stderr does not say the $picture picture is missing: $(cat "$work/program.err")"
+      grep -q "^natural-chains: the picture :/pictures/$picture.svg is left out at [0-9]*x[0-9]*: " "$work/program.err" ||
+        fail "stderr does not say the $picture picture is missing at 110 %: $(cat "$work/program.err")"
     done
-    choose_without_pictures Btn_3
     close_and_check "$before" escape
     : >"$work/program.err"
     program_env=(WAYLAND_DISPLAY=wayland-none-here)

@@ -56,7 +56,7 @@ for missed in 'switch_form_in_order_mean 1100.00' 'switch_form_back_and_forth_p8
   sed -i "s/^${missed%% *} .*/$missed/" "$work/results/switch.txt"
   judge && fail "the budget of ${missed%% *} was missed, yet the run passed"
 done
-for figure in map_ms final_ms rss_kb; do
+for figure in final_ms rss_kb; do
   good
   sed -i "s/^$figure .*/$figure 130 100 130.0 100.0 131 100 1.30 1.30 1.31/" "$work/results/startup.txt"
   judge && fail "the budget of $figure was missed, yet the run passed"

@@ -75,7 +75,7 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         draw(offscreen);
         offscreen.end();
         // Only whole device pixels can be filled exactly as they were drawn.
-        if (background != nullptr && scale == std::round(scale)) {
+        if (background != nullptr && scale == qreal(qRound(scale))) {
             entry.solid = SolidMiddle(entry.image);
             if (!entry.solid.isEmpty()) entry.solidColour = entry.image.pixelColor(entry.solid.topLeft());
         }

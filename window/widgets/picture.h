@@ -10,15 +10,16 @@
 #include <memory>
 
 // A picture compiled into the program, named as its file in assets/ without ".svg", read as
-// pixels at the size a screen shows it. On Linux Qt's SVG image plugin reads the SVG itself
-// at any size; the Windows build carries PNGs rendered at build time at the scales Windows
-// offers (100 % to 300 %) and reads the nearest one at or above the size asked for. Copies
-// share what was read, and two pictures are equal when they show the same file.
+// pixels at the size a screen shows it. Both builds carry it as PNGs rendered from the SVG at
+// build time at the scales Windows offers (100 % to 300 %), the scales nearly every screen
+// has: one of them is decoded, with no SVG renderer loaded. At any other scale Linux reads the
+// SVG itself through Qt's SVG image plugin; Windows, which carries no SVG renderer, reads the
+// nearest step above and scales it down. Copies share what was read, and two pictures are
+// equal when they show the same file.
 class Picture {
 public:
     Picture() = default;
-    // A null picture, said on standard error, when no such file is compiled in or it cannot
-    // be read here (no SVG image plugin).
+    // A null picture, said on standard error, when no such file is compiled in.
     static Picture Load(QStringView name);
 
     bool isNull() const { return source_ == nullptr; }
@@ -28,7 +29,8 @@ public:
     // The pixels it covers at scale device pixels to each of its own.
     QSize DeviceSize(qreal scale) const { return (QSizeF(size()) * scale).toSize(); }
     // The whole picture as deviceSize pixels over transparency (the last size asked for is
-    // kept); a null image when null.
+    // kept); a null image when null or when it cannot be read at that size here (an SVG
+    // without Qt's SVG image plugin), said on standard error.
     QImage Read(QSize deviceSize) const;
 
     bool operator==(const Picture& other) const { return name_ == other.name_; }
@@ -42,7 +44,13 @@ private:
     std::shared_ptr<Source> source_;
 };
 
-// Where a picture's pixels come from on this platform (picture_svg.cpp, picture_png.cpp): the
-// resource to read for `scale` device pixels per picture pixel, and its image format.
-QString PictureFile(const QString& name, double scale);
-extern const char kPictureFormat[];
+// The PNG of a picture rendered at build time at a scale step, in per cent.
+QString PictureStepFile(const QString& name, int percent);
+
+// The resource a picture is read from for deviceSize pixels, its own size being ownSize, and
+// that file's image format: a file of each platform's (picture_svg.cpp, picture_png.cpp).
+struct PictureFile {
+    QString path;
+    const char* format;
+};
+PictureFile PictureFileFor(const QString& name, QSize ownSize, QSize deviceSize);

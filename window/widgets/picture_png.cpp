@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures read from PNGs rendered at build time at each scale step (tools/render-pictures),
-// named "<name>@<per cent>.png" in the resources.
+// No SVG renderer on Windows: a picture is read from the PNG of the nearest scale step at or
+// above the size asked for, scaled down to it.
 
 #include "picture.h"
 #include "qt_compat.h"
 
-#include <cmath>
+#include <algorithm>
 #include <iterator>
 
-using namespace Qt::StringLiterals;
-
-const char kPictureFormat[] = "png";
-
-QString PictureFile(const QString& name, double scale) {
-    // The nearest step at or above the scale: scaled down, never up.
+PictureFile PictureFileFor(const QString& name, QSize ownSize, QSize deviceSize) {
+    const double scale = std::max(double(deviceSize.width()) / ownSize.width(), double(deviceSize.height()) / ownSize.height());
     int step = Picture::kScaleSteps[std::size(Picture::kScaleSteps) - 1];
     for (int candidate : Picture::kScaleSteps) {
-        if (candidate >= std::lround(scale * 100)) {
+        if (candidate >= qRound(scale * 100)) {
             step = candidate;
             break;
         }
     }
-    return u":/pictures/"_s + name + u'@' + QString::number(step) + u".png"_s;
+    return {PictureStepFile(name, step), "png"};
 }

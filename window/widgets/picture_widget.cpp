@@ -2,9 +2,9 @@
 #include "picture_widget.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
-#include <cmath>
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {}
 
@@ -17,11 +17,13 @@ void PictureWidget::SetPicture(const Picture& picture) {
 void PictureWidget::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter painter(this);
-    const QSize size = picture_.size();
     // As many pixels as the screen gives it, or the view that draws the window smaller.
     const QTransform toDevice = painter.deviceTransform();
-    const qreal scale = std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
-    const QImage image = picture_.Read(picture_.DeviceSize(scale));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), size), image);
+    const qreal scale = std::max(qSqrt(toDevice.m11() * toDevice.m11() + toDevice.m12() * toDevice.m12()),
+                                 qSqrt(toDevice.m21() * toDevice.m21() + toDevice.m22() * toDevice.m22()));
+    QImage image = picture_.Read(picture_.DeviceSize(scale));
+    // Pixel for pixel: at a scale between whole pixels, stretching it to the exact size would
+    // blur it.
+    image.setDevicePixelRatio(scale);
+    painter.drawImage(QPointF(0, 0), image);
 }

@@ -221,7 +221,14 @@ TEST(PictureWidget, PaintsWhatTheSvgRendersAtEachScale) {
     for (const char16_t* name : {u"owl", u"arrow"}) {
         picture.SetPicture(Picture::Load(name));
         ASSERT_FALSE(picture.picture().isNull());
-        for (qreal ratio : {1.0, 2.0, 1.0}) {
+        // The steps come from the PNGs rendered at build time; 1.1 lies between them, where
+        // Linux reads the SVG itself (Windows scales the 125 % step down, a little softer).
+#if defined(_WIN32)
+        const auto ratios = {1.0, 2.0, 1.0};
+#else
+        const auto ratios = {1.0, 2.0, 1.1, 1.0};
+#endif
+        for (qreal ratio : ratios) {
             SCOPED_TRACE(ratio);
             EXPECT_LE(MaxDifference(painted(picture, ratio), rendered(picture.picture(), ratio)), 2)
                 << QStringView(name).toString().toStdString();
