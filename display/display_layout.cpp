@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -33,11 +35,35 @@ std::optional<OutputMode> NearestMode(const Output& output, int width, int heigh
 
 std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// The shortest decimal that reads back as the same number, with a point whatever the locale.
+// The C library writes and reads decimals with the locale's decimal point, a comma in Russian
+// once the toolkit has taken the user's locale; the record always has a point. (Not
+// std::to_chars and from_chars for doubles: they would load the maths library into the guard,
+// which lives as long as the program, for this alone.)
+std::string WithPoint(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::optional<double> ReadDecimal(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+    const std::string local = WithPoint(text, ".", std::localeconv()->decimal_point);
+    char* end = nullptr;
+    const double number = std::strtod(local.c_str(), &end);
+    if (end != local.c_str() + local.size()) return std::nullopt;
+    return number;
+}
+
+// The shortest decimal of up to 17 digits that reads back as the same number.
 std::string Decimal(double number) {
-    char text[32];
-    const auto [end, error] = std::to_chars(std::begin(text), std::end(text), number);
-    return error == std::errc() ? std::string(text, end) : std::string("nan");
+    std::string text;
+    for (int digits = 15; digits <= 17; ++digits) {
+        char written[40];
+        std::snprintf(written, sizeof written, "%.*g", digits, number);
+        text = WithPoint(written, std::localeconv()->decimal_point, ".");
+        if (ReadDecimal(text) == number) break;
+    }
+    return text;
 }
 
 std::string Describe(const Output& o) {
@@ -181,11 +207,9 @@ std::optional<Output> ParseOutput(Words& words, std::string& why) {
     o.reflectX = reflect.find('x') != std::string::npos;
     o.reflectY = reflect.find('y') != std::string::npos;
     const std::string& scale = f.find("scale")->second;
-    // Not strtod: its decimal point is the locale's, a comma in Russian once the toolkit has
-    // taken the user's locale.
-    const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), o.scale);
-    if (error != std::errc() || end != scale.data() + scale.size() || !std::isfinite(o.scale) || o.scale < 0.1 ||
-        o.scale > 16) {
+    const auto read = ReadDecimal(scale);
+    o.scale = read.value_or(0);
+    if (!read || !std::isfinite(o.scale) || o.scale < 0.1 || o.scale > 16) {
         why = "output " + o.name + " has a scale out of range";
         return std::nullopt;
     }
@@ -204,12 +228,12 @@ std::optional<Output> ParseOutput(Words& words, std::string& why) {
 
 int Output::Width(bool logical) const {
     const int pixels = Sideways() ? mode.height : mode.width;
-    return logical && scale > 0 ? static_cast<int>(std::lround(pixels / scale)) : pixels;
+    return logical && scale > 0 ? RoundedToInt(pixels / scale) : pixels;
 }
 
 int Output::Height(bool logical) const {
     const int pixels = Sideways() ? mode.width : mode.height;
-    return logical && scale > 0 ? static_cast<int>(std::lround(pixels / scale)) : pixels;
+    return logical && scale > 0 ? RoundedToInt(pixels / scale) : pixels;
 }
 
 const Output* SwitchedOutput(const OutputLayout& layout) {

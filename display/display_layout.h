@@ -9,6 +9,10 @@
 // Mutter's DisplayConfig, KDE's and wlroots' output management), and the plans of the switch
 // and the restore over them. Plain data: the backends only read into it and apply it.
 
+// Value to the nearest whole number, halves away from zero, as std::lround does; that alone
+// would load the maths library into the display guard, which lives as long as the program.
+constexpr int RoundedToInt(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
+
 struct OutputMode {
     std::string id;  // the platform's name for it; empty for a mode the switch asks to be made
     int width = 0;   // in the output's pixels

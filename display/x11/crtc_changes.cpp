@@ -13,7 +13,7 @@ const CrtcConfig* Find(const std::vector<CrtcConfig>& crtcs, std::uint32_t id) {
 }
 
 int Scaled(int mm, int pixels, int to) {
-    return mm > 0 && pixels > 0 ? static_cast<int>(std::lround(static_cast<double>(mm) * to / pixels)) : 0;
+    return mm > 0 && pixels > 0 ? RoundedToInt(static_cast<double>(mm) * to / pixels) : 0;
 }
 
 ScreenSize AtDensity(int width, int height, const ScreenSize& density) {

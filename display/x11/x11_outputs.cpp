@@ -128,7 +128,7 @@ int RefreshMilliHz(const ModeInfo& mode) {
     if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0) lines *= 2;
     if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0) lines /= 2;
     const double hz = mode.hTotal != 0 && lines != 0 ? static_cast<double>(mode.dotClock) / (mode.hTotal * lines) : 0.0;
-    return static_cast<int>(std::lround(hz * 1000));
+    return RoundedToInt(hz * 1000);
 }
 
 OutputMode ToOutputMode(const ModeInfo& mode) {
@@ -505,7 +505,7 @@ bool X11Step::Run(const std::vector<CrtcStep>& steps) {
     for (const CrtcStep& step : steps) {
         if (step.kind == CrtcStep::Kind::Screen) {
             // RandR refuses a size of 0 mm, which some servers report; 96 DPI stands in for it.
-            auto mm = [](int mm, int pixels) { return mm > 0 ? mm : static_cast<int>(std::lround(pixels * 25.4 / 96)); };
+            auto mm = [](int mm, int pixels) { return mm > 0 ? mm : RoundedToInt(pixels * 25.4 / 96); };
             const ScreenSize& s = step.screen;
             if (!connection_.Check(xcb_randr_set_screen_size_checked(
                     connection_.get(), connection_.root(), static_cast<std::uint16_t>(s.width),
