@@ -112,13 +112,19 @@ for _ in $(seq 100); do [ "$(screen_size)" = 1600x900 ] && break; sleep 0.1; don
 active=$(xdotool getactivewindow 2>/dev/null)
 [ "$active" = "$window" ] || fail "$manager did not make the window active (active: ${active:-none})"
 
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+# The program centres the frame once the manager has said how wide it is, which a loaded
+# machine's manager may do a moment after the activation: looked for for a few seconds.
+centred() {
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  [ -n "${bottom:-}" ] || return 1
+  read -r x y w h < <(client)
+  fx=$((x - left)); fy=$((y - top)); fw=$((w + left + right)); fh=$((h + top + bottom))
+  wx=$(((1600 - fw) / 2)); wy=$(((900 - fh) / 2))
+  [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ]
+}
+for _ in $(seq 50); do centred && break; sleep 0.1; done
 [ -n "${bottom:-}" ] || fail "$manager gives the window no _NET_FRAME_EXTENTS"
-read -r x y w h < <(client)
-fx=$((x - left)); fy=$((y - top)); fw=$((w + left + right)); fh=$((h + top + bottom))
-wx=$(((1600 - fw) / 2)); wy=$(((900 - fh) / 2))
-[ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ] ||
-  fail "the frame ${fw}x$fh is at $fx,$fy under $manager, not centred at $wx,$wy"
+centred || fail "the frame ${fw}x$fh is at $fx,$fy under $manager, not centred at $wx,$wy"
 echo "$manager: active at start; frame ${fw}x$fh (extents $left $right $top $bottom) at $fx,$fy, centred at $wx,$wy"
 
 net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR && net_state | grep -q _NET_WM_STATE_SKIP_PAGER ||

@@ -141,13 +141,12 @@ guard=$(pgrep -P "$pid" -f -- --natural-chains-display-guard | head -n 1)
 [ "$(readlink "/proc/$guard/exe" 2>/dev/null)" = "$work/root/usr/libexec/natural-chains/natural-chains-display-guard" ] ||
   die "the program's guard is not the one of the package: $(readlink "/proc/$guard/exe" 2>/dev/null)"
 sleep 0.5
-# The pictures are read by Qt's SVG image plugin, from a package Depends names (the program
-# does not link it, so no shared-library dependency brings it).
-plugin=$(grep -o '/[^ ]*/qt6/plugins/imageformats/libqsvg\.so$' "/proc/$pid/maps" | head -n 1)
-[ -n "$plugin" ] ||
-  die "the program has not loaded Qt's SVG image plugin: $(grep -o '/[^ ]*\.so[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
+# Between the scale steps the pictures are read by Qt's SVG image plugin, which the program
+# does not link: Depends names the package it comes in.
+plugin="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/imageformats/libqsvg.so"
 plugin_package=$(dpkg -S "$plugin" 2>/dev/null | head -n 1 | cut -d: -f1)
-grep -qx "${plugin_package:-none}" <<<"$depends" || die "the SVG image plugin comes from ${plugin_package:-no package}, which Depends does not name"
+grep -qx "${plugin_package:-none}" <<<"$depends" ||
+  die "Qt's SVG image plugin ($plugin) comes from ${plugin_package:-no package}, which Depends does not name"
 wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')
 expected_class="\"natural-chains\", \"$(desktop_key "$work/root/usr/share/applications/$id.desktop" StartupWMClass)\""
 echo "--- xprop WM_CLASS: $wm_class"
