@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -127,6 +128,11 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own
     // while the display switches and the window comes up, instead of after the map (where the
     // platform allows, window_system.h).
+    // First the accessibility bridge's connection to the session bus, which the controls
+    // would make in a moment anyway: without a bus libdbus forks to start one, and a fork while
+    // that thread holds an allocator's lock can leave the child stuck before it starts the bus,
+    // and the window waiting for it for good (seen under AddressSanitizer).
+    QAccessible::isActive();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? UsableRatio(*screen) : 1;
     picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(StartUpWorkLaunch(), [ratio] {
