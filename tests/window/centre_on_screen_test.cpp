@@ -77,11 +77,16 @@ QString Text(const QRect& rect) {
     ScaleForHighDpiScreens();
     QApplication application(argc, argv);
     SwitchLog log;
-    TmainForm form(std::make_unique<FakeDisplaySwitch>(log, c.switches));
-    const bool areaRight = form.screenArea() == c.area;
-    const bool windowRight = !c.window || form.geometry() == *c.window;
-    std::fprintf(stderr, "area %s, window %s\n", qPrintable(Text(form.screenArea())), qPrintable(Text(form.geometry())));
-    std::exit(areaRight && windowRight ? 0 : 1);
+    bool right = false;
+    {
+        // Destroyed before the exit: the form's start-up thread is to end first.
+        TmainForm form(std::make_unique<FakeDisplaySwitch>(log, c.switches));
+        const bool areaRight = form.screenArea() == c.area;
+        const bool windowRight = !c.window || form.geometry() == *c.window;
+        std::fprintf(stderr, "area %s, window %s\n", qPrintable(Text(form.screenArea())), qPrintable(Text(form.geometry())));
+        right = areaRight && windowRight;
+    }
+    std::exit(right ? 0 : 1);
 }
 
 TEST(CentreOnScreenDeathTest, WithoutAUsableRatioCentresInTheSwitchedModeOnly) {
