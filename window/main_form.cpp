@@ -499,10 +499,18 @@ void TmainForm::CentreFrameOnceKnown() {
     // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
     // (Windows places the frame itself and says nothing here.)
     if (framePlaced_ || windowHandle() == nullptr) return;
+    // The frame as the manager has it now: its answer before the map may have been another
+    // (KWin under load said 4 pixels all round, then drew a title bar of 33).
+    if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) frame_ = *frame;
     if (frame_.isNull()) {
-        const auto frame = CurrentFrameExtents(*windowHandle());
-        if (!frame || frame->isNull()) return;
-        frame_ = *frame;
+        // A busy manager says its frame later still (KWin under load, after the activation):
+        // looked for again for two seconds. Without a manager there is none to wait for.
+        if (frameLooks_ < kFrameLooks)
+            QTimer::singleShot(kFrameLookIntervalMs, this, [this] {
+                ++frameLooks_;
+                CentreFrameOnceKnown();
+            });
+        return;
     }
     framePlaced_ = true;
     const QRect wanted = CentredClient(screenArea_);

@@ -142,6 +142,10 @@ private:
     QMargins frame_;
     // Whether the framed window was checked for where it really is (X11).
     bool framePlaced_ = false;
+    // How often the frame was looked for again, while the manager had not said it.
+    static constexpr int kFrameLooks = 40;
+    static constexpr int kFrameLookIntervalMs = 50;
+    int frameLooks_ = 0;
     // The screen size the window is placed for.
     QSize screenSize_;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
