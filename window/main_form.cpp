@@ -499,17 +499,15 @@ void TmainForm::CentreFrameOnceKnown() {
     // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
     // (Windows places the frame itself and says nothing here.)
     if (framePlaced_ || windowHandle() == nullptr) return;
-    // The frame as the manager has it now: its answer before the map may have been another
-    // (KWin under load said 4 pixels all round, then drew a title bar of 33).
+    // The frame as the manager has it now, which may differ from its answer before the map.
     if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) frame_ = *frame;
     if (frame_.isNull()) {
         // A busy manager says its frame later still (KWin under load, after the activation):
-        // looked for again for two seconds. Without a manager there is none to wait for.
-        if (frameLooks_ < kFrameLooks)
-            QTimer::singleShot(kFrameLookIntervalMs, this, [this] {
-                ++frameLooks_;
-                CentreFrameOnceKnown();
-            });
+        // looked for again every 50 ms, at most 40 times in all (without a manager, in vain).
+        if (frameLooks_ < kFrameLooks) {
+            ++frameLooks_;
+            QTimer::singleShot(kFrameLookIntervalMs, this, [this] { CentreFrameOnceKnown(); });
+        }
         return;
     }
     framePlaced_ = true;
