@@ -2,6 +2,8 @@
 #include "environment_check.h"
 #include "qt_compat.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -63,11 +65,11 @@ std::string Joined(const std::vector<std::string>& names, std::string_view open,
 
 // Qt reads the platform's name and its plugin folder as it goes through the command line;
 // these of its options take the next argument as their value, whatever it looks like.
+constexpr std::string_view kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "qwindowgeometry",
+                                                "geometry", "qwindowtitle", "title",        "qwindowicon", "icon"};
+
 bool TakesQtValue(std::string_view option) {
-    for (std::string_view known : {"platform", "platformpluginpath", "platformtheme", "qwindowgeometry", "geometry",
-                                   "qwindowtitle", "title", "qwindowicon", "icon"})
-        if (option == known) return true;
-    return false;
+    return std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), option) != std::end(kQtValueOptions);
 }
 
 // The value of the last "-name" (or "--name") on the command line as Qt reads it.
@@ -212,3 +214,42 @@ std::string NamedPlatformMissing(int argc, const char* const* argv) {
     if (!named) return {};
     return PlatformMissing(*named, AvailablePlatforms(argc, argv));
 }
+
+CommandLineRequest RequestOnCommandLine(int argc, const char* const* argv) {
+    QCommandLineParser parser;
+    // Qt's way: "-platform" is one option, not six letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption usage(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption version(QStringList{u"v"_s, u"version"_s});
+    parser.addOption(usage);
+    parser.addOption(version);
+    for (const std::string_view option : kQtValueOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.data(), static_cast<qsizetype>(option.size())),
+                                            QString(), u"value"_s));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Whatever else is there is ignored: unknown options only make parse() return false.
+    parser.parse(arguments);
+    if (parser.isSet(usage)) return CommandLineRequest::Usage;
+    if (parser.isSet(version)) return CommandLineRequest::Version;
+    return CommandLineRequest::Window;
+}
+
+std::string UsageText() {
+    return "Использование / usage: natural-chains [-h | --help] [-v | --version]\n"
+           "\n"
+           "«Действия с натуральными числами»: цепочки вычислений для младших школьников.\n"
+           "Пока окно открыто, экран работает в режиме 1600 × 900; при выходе программа\n"
+           "возвращает прежний режим. Других параметров нет (параметры Qt, например -platform,\n"
+           "действуют как обычно). Подробнее: man natural-chains.\n"
+           "\n"
+           "Chains of calculations with natural numbers, for primary-school pupils. While the\n"
+           "window is open the screen runs at 1600 x 900; the program puts the previous mode\n"
+           "back when it ends. It takes no other options (Qt's own, such as -platform, work as\n"
+           "usual). More in man natural-chains.\n"
+           "\n"
+           "  -h, --help     этот текст и выход / print this text and exit\n"
+           "  -v, --version  версия и выход / print the version and exit\n";
+}
+
+std::string VersionText() { return "natural-chains " NATURAL_CHAINS_VERSION "\n"; }

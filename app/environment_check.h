@@ -52,3 +52,14 @@ std::string PlatformMissing(const std::vector<std::string>& named, const std::ve
 // The start-up check: empty when no platform is named or one of those named is there, or else
 // PlatformMissing's line. Looks for the plugins only when a platform is named.
 std::string NamedPlatformMissing(int argc, const char* const* argv);
+
+// What the command line asks for instead of the window. The program reads nothing else from it:
+// every other argument is ignored, and Qt's own options (read as Qt reads them, with their
+// values) stay Qt's, so that the value of one is never taken for a request.
+enum class CommandLineRequest { Window, Usage, Version };
+CommandLineRequest RequestOnCommandLine(int argc, const char* const* argv);
+
+// The texts for standard output: how to call the program, in Russian and English, and its
+// version as built ("natural-chains 1.0.0").
+std::string UsageText();
+std::string VersionText();

@@ -13,6 +13,13 @@
 
 int main(int argc, char* argv[]) {
     if (const auto status = RunAnotherRole(argc, argv)) return *status;
+    // Asking what the program is must not open a window, nor switch a classroom's screen.
+    if (const CommandLineRequest request = RequestOnCommandLine(argc, argv); request != CommandLineRequest::Window) {
+        const std::string text = request == CommandLineRequest::Usage ? UsageText() : VersionText();
+        if (WriteToCaller(text)) return EXIT_SUCCESS;
+        std::fprintf(stderr, "natural-chains: cannot write on standard output\n");
+        return EXIT_FAILURE;
+    }
     // Qt aborts with a core dump when none of the platforms it is told to use is there: say so
     // instead. Before the window system is readied, which may name one itself.
     if (const std::string problem = NamedPlatformMissing(argc, argv); !problem.empty()) {

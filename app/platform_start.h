@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QCoreApplication;
 
@@ -16,6 +17,11 @@ class QCoreApplication;
 // The program started again in another of its roles, the display switch's guard
 // (display_guard.h), with no Qt at all: that role's exit status. Nothing for the program.
 std::optional<int> RunAnotherRole(int argc, char* argv[]);
+
+// Writes `text` (UTF-8) on standard output, or where the program has none of its own (a Windows
+// program of the window subsystem started from a console) on the console it was started from.
+// False when it could not be written whole.
+bool WriteToCaller(std::string_view text);
 
 // Readies the window system for Qt and reads, before Qt takes its options off the command line,
 // the X display it is going to connect to (empty where there is none): the display switch works

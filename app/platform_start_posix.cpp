@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <malloc.h>
 
 #include "display_check.h"
@@ -16,6 +17,10 @@ std::optional<int> RunAnotherRole(int argc, char* argv[]) {
     // the program's life, and an arena of its own would keep a few hundred kilobytes more.
     mallopt(M_ARENA_MAX, 1);
     return std::nullopt;
+}
+
+bool WriteToCaller(std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 WindowSystemBeforeQt PrepareWindowSystem(int argc, char* argv[]) {

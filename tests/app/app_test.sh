@@ -29,6 +29,8 @@ record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 
 # Variables for the program alone, not for the tools looking at the display: NAME=VALUE...
 program_env=()
+# Its arguments.
+program_args=()
 
 sanitizer_report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
 
@@ -38,7 +40,7 @@ start_program() {
   local others
   others=$(xdotool search --onlyvisible --name "$title" 2>/dev/null)
   set -m
-  env "${program_env[@]}" "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+  env "${program_env[@]}" "$program" "${program_args[@]}" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
   set +m
   window=
@@ -211,7 +213,10 @@ pass() {
 }
 
 case $scenario in
-  escape | enter | button | close-request | SIGINT | SIGTERM | SIGHUP)
+  escape | enter | button | close-request | SIGINT | SIGTERM | SIGHUP | ignored-arguments)
+    how=$scenario
+    # Arguments it does not know change nothing: it starts, switches and closes as without them.
+    [ "$scenario" = ignored-arguments ] && { program_args=(--colour red lesson.txt -x -- --help); how=escape; }
     before=$(state)
     [ "$(screen_size)" = 1920x1080 ] || fail "the server starts at $(screen_size)"
     start_program
@@ -222,7 +227,37 @@ case $scenario in
     # Qt's and the display switch's, which holds the switch by a selection of its own: the one the
     # start-up check opened, kept.
     [ "$(x_connections_of "$pid")" = 2 ] || { ss -xpn >&2; fail "the program holds $(x_connections_of "$pid") connections to the X server, not 2"; }
-    close_and_check "$before" "$scenario"
+    close_and_check "$before" "$how"
+    pass
+    ;;
+  asked)
+    # Asked what it is, the program answers on stdout and ends, without a window or a switch:
+    # no window is created on the server meanwhile, and the display reads exactly as before.
+    before=$(state)
+    xev -root -event substructure >"$work/events" 2>&1 &
+    watcher=$!
+    sleep 0.5
+    for option in --help -h --version -v; do
+      "$program" "$option" </dev/null >"$work/asked.out" 2>"$work/asked.err"
+      status=$?
+      [ "$status" -eq 0 ] || fail "$option: exit status $status: $(cat "$work/asked.err")"
+      [ ! -s "$work/asked.err" ] || fail "$option: stderr says $(cat "$work/asked.err")"
+      case $option in
+        -h | --help)
+          [ "$(head -n 1 "$work/asked.out")" = "Использование / usage: natural-chains [-h | --help] [-v | --version]" ] &&
+            grep -q '^  -v, --version ' "$work/asked.out" || fail "$option printed: $(cat "$work/asked.out")" ;;
+        *) [ "$(cat "$work/asked.out")" = "natural-chains ${NATURAL_CHAINS_VERSION:?}" ] || fail "$option printed: $(cat "$work/asked.out")" ;;
+      esac
+      diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display changed on $option"; }
+      echo "$option: status 0, $(wc -l <"$work/asked.out") lines on stdout, the display as before"
+    done
+    # Standard output that cannot be written is an error, said on stderr.
+    "$program" --version >/dev/full 2>"$work/asked.err" && fail "--version into a full device exited 0"
+    grep -qx 'natural-chains: cannot write on standard output' "$work/asked.err" ||
+      fail "--version into a full device said: $(cat "$work/asked.err")"
+    sleep 0.3
+    kill "$watcher"
+    ! grep -E 'CreateNotify|MapNotify' "$work/events" >&2 || fail "a window was created while the program only answered"
     pass
     ;;
   no-mode)

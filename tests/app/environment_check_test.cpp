@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"ValueOfAnotherOption", {"-platformtheme", "-platform", "xyz"}, nullptr, std::nullopt},
         Start{"ValueOfTheTitleOption", {"-title", "-platform"}, "xcb", Names{"xcb"}}),
     [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+struct Request {
+    const char* name;
+    std::vector<const char*> arguments;
+    CommandLineRequest request;
+};
+void PrintTo(const Request& request, std::ostream* os) { *os << request.name; }
+
+class RequestOnCommandLineTest : public testing::TestWithParam<Request> {};
+
+TEST_P(RequestOnCommandLineTest, OnlyTheProgramsOwnOptionsAskForText) {
+    const std::vector<const char*> argv = CommandLine(GetParam().arguments);
+    EXPECT_EQ(RequestOnCommandLine(static_cast<int>(argv.size()), argv.data()), GetParam().request);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RequestOnCommandLineTest,
+    testing::Values(
+        Request{"Nothing", {}, CommandLineRequest::Window},
+        Request{"Help", {"--help"}, CommandLineRequest::Usage},
+        Request{"H", {"-h"}, CommandLineRequest::Usage},
+        Request{"HelpWithOneDash", {"-help"}, CommandLineRequest::Usage},
+        Request{"Version", {"--version"}, CommandLineRequest::Version},
+        Request{"V", {"-v"}, CommandLineRequest::Version},
+        Request{"HelpOverVersion", {"-v", "-h"}, CommandLineRequest::Usage},
+        Request{"AmongIgnoredArguments", {"lesson", "-x", "--help"}, CommandLineRequest::Usage},
+        Request{"AfterQtsOption", {"-platform", "offscreen", "--version"}, CommandLineRequest::Version},
+        // Everything else is ignored, and the program starts.
+        Request{"UnknownOption", {"--colour", "red"}, CommandLineRequest::Window},
+        Request{"NoAbbreviation", {"--hel"}, CommandLineRequest::Window},
+        Request{"NotAnOption", {"help", "version"}, CommandLineRequest::Window},
+        Request{"AfterTheEndOfOptions", {"--", "--help"}, CommandLineRequest::Window},
+        Request{"ValueOfQtsTitleOption", {"-title", "--help"}, CommandLineRequest::Window},
+        Request{"ValueOfQtsPlatformOption", {"--platform", "-v"}, CommandLineRequest::Window}),
+    [](const testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
+
+TEST(UsageAndVersion, SayTheOptionsAndTheBuildsVersion) {
+    const std::string usage = UsageText();
+    for (const char* option : {"-h, --help", "-v, --version", "man natural-chains"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_TRUE(std::regex_match(VersionText(), std::regex("natural-chains [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << VersionText();
+}
 
 TEST(PlatformMissing, SaysSoOnlyWhenNoneOfThoseNamedIsThere) {
     const Names there = {"offscreen", "xcb"};
