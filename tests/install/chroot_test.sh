@@ -8,52 +8,17 @@
 #
 #   chroot_test.sh SOURCE_DIR
 #
-# The bare chroot is made once and kept as a tarball, and the packages apt fetches for it are
-# kept too, in ${NATURAL_CHAINS_CACHE:-~/.cache/natural-chains}/: later runs need no network.
+# The clean chroots come from tests/install/bookworm-chroot, made once and kept.
 set -uo pipefail
 source_dir=${1:?source directory}
 title='Действия с натуральными числами'
-cache=${NATURAL_CHAINS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/natural-chains}
-tarball=$cache/bookworm-minbase.tar.gz
-archives=$cache/bookworm-archives
-work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-chroot.XXXXXX")
+# shellcheck source=bookworm-chroot
+. "$(dirname "$0")/bookworm-chroot" chroot
 root=$work/root
-pid=
-mounted=()
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  local k
-  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -l "${mounted[k]}" 2>/dev/null; done
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/program.err" ] && { echo "--- program's stderr"; cat "$work/program.err"; } >&2
-  exit 1
-}
-[ "$(id -u)" -eq 0 ] || fail "debootstrap and chroot need root"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
-bind() {  # bind FROM TO
-  mkdir -p "$2" && mount --bind "$1" "$2" && mounted+=("$2") || fail "cannot bind $1 to $2"
-}
+in_root() { in_chroot "$root" "$@"; }
 
-mkdir -p "$cache" "$archives/partial" "$root"
-mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null | grep -m1 -v security)
-mirror=${mirror:-http://deb.debian.org/debian/}
-if [ ! -s "$tarball" ]; then
-  echo "making the bookworm chroot from $mirror (once; kept as $tarball)"
-  debootstrap --variant=minbase bookworm "$work/fresh" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    { tail -20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
-  chroot "$work/fresh" apt-get update -qq >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; fail "apt-get update failed in the chroot"; }
-  rm -f "$work/fresh/var/cache/apt/archives/"*.deb
-  tar -C "$work/fresh" --one-file-system -czf "$tarball.new" . && mv "$tarball.new" "$tarball" || fail "cannot keep the chroot"
-  rm -rf --one-file-system "$work/fresh"
-fi
-tar -C "$root" -xzf "$tarball" || fail "cannot unpack $tarball"
+unpack_bookworm "$root"
 bind /proc "$root/proc"
-bind /dev "$root/dev"
-bind "$archives" "$root/var/cache/apt/archives"
 bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 # Everything but what apt and dpkg keep for themselves, and the places of the running system.
@@ -105,11 +70,8 @@ echo "installed, ran and purged in a clean bookworm; $(wc -l <<<"$before") files
 # that need no display by dh_auto_test), installs what it built and runs debian/tests/.
 "$source_dir/tools/make-dist" "$work/dist" >"$work/dist.log" 2>&1 || { cat "$work/dist.log" >&2; fail "make-dist failed"; }
 testbed=$work/testbed
-mkdir -p "$testbed"
-tar -C "$testbed" -xzf "$tarball" || fail "cannot unpack the chroot again"
-bind /dev "$testbed/dev"
-bind "$archives" "$testbed/var/cache/apt/archives"
-mount -t proc proc "$testbed/proc" && mounted+=("$testbed/proc") || fail "cannot mount /proc in the testbed"
+unpack_bookworm "$testbed"
+mount_proc "$testbed"
 cp /etc/resolv.conf "$testbed/etc/resolv.conf"
 autopkgtest --build-parallel="$(nproc)" "$work"/dist/natural-chains_*.dsc -- chroot "$testbed" \
   >"$work/autopkgtest.log" 2>&1

@@ -96,7 +96,7 @@ libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_installed_tree "$work/root/usr" "$id" "$version" "$libdir" || die "the unpacked package is not right"
 program="$work/root/usr/bin/natural-chains"
 modules="$work/root/usr/$libdir/natural-chains"
-for doc in copyright changelog.Debian.gz README.md.gz; do
+for doc in copyright changelog.Debian.gz README.md.gz README.ru.md.gz; do
   [ -s "$work/root/usr/share/doc/natural-chains/$doc" ] || die "the package has no /usr/share/doc/natural-chains/$doc"
 done
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A newcomer's first command on a clean Debian 12: the release tarball unpacked in a clean
+# bookworm chroot (tests/install/bookworm-chroot), make installed as the README asks, then
+# `make run`. It must install only what building and running need (the groups build and run of
+# tools/packages.txt, without their recommends), and the program it built must switch the
+# private X server of tests/xserver/with-xserver to 1600x900 and put the mode back on Escape.
+# Prints what it installed and how long it took to the window: facts for the README.
+#
+#   make_run_test.sh SOURCE_DIR
+set -uo pipefail
+source_dir=${1:?source directory}
+title='Действия с натуральными числами'
+# shellcheck source=bookworm-chroot
+. "$(dirname "$0")/bookworm-chroot" make-run
+root=$work/root
+unpack_bookworm "$root"
+mount_proc "$root"
+bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+screen() { xrandr --verbose | grep -v 'Timestamp:'; }
+
+"$source_dir/tools/make-dist" "$work/dist" >"$work/dist.log" 2>&1 || { cat "$work/dist.log" >&2; fail "make-dist failed"; }
+tar -C "$root/root" -xJf "$work"/dist/natural-chains-*.tar.xz || fail "cannot unpack the release tarball"
+tree=$(cd "$root/root" && ls -d natural-chains-*)
+in_chroot "$root" apt-get install -y -qq make >"$work/make.log" 2>&1 || { tail -20 "$work/make.log" >&2; fail "cannot install make"; }
+packages() { in_chroot "$root" dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort; }
+packages >"$work/packages.before"
+
+before=$(screen)
+started=$(date +%s)
+chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" \
+  sh -c "cd /root/$tree && exec make run" </dev/null >"$work/make-run.log" 2>"$work/program.err" &
+pid=$!
+window=
+for _ in $(seq 3000); do
+  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$work/make-run.log" >&2; fail "make run ended without a window"; }
+  sleep 0.2
+done
+[ -n "$window" ] || { tail -20 "$work/make-run.log" >&2; fail "make run showed no window in 10 minutes"; }
+seconds=$(($(date +%s) - started))
+sleep 0.5
+xrandr | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the screen is not at 1600x900 while the program runs"
+read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+xdotool mousemove --sync $((x + 540)) $((y + 190)) key Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "make run still runs after Escape"
+wait "$pid" || { tail -20 "$work/make-run.log" >&2; fail "make run exited with $?"; }
+pid=
+diff <(echo "$before") <(screen) >"$work/diff" || { cat "$work/diff" >&2; fail "the screen is not as before after Escape"; }
+
+# Only the groups build and run, and all of them.
+packages >"$work/packages.after"
+comm -13 "$work/packages.before" "$work/packages.after" >"$work/new"
+wanted() {
+  awk -v group="$1" '/^\[/ { name = substr($1, 2, length($1) - 2); next }
+                     { sub(/#.*/, ""); gsub(/[[:space:]]/, "") } name == group && $0 != "" { print }' \
+    "$root/root/$tree/tools/packages.txt"
+}
+for name in $(wanted build) $(wanted run); do
+  grep -qx "$name" "$work/new" || grep -qx "$name" "$work/packages.before" || fail "make run did not install $name"
+done
+for name in $(wanted tests) $(wanted real-environment) $(wanted windows) $(wanted packaging) $(wanted benchmarks); do
+  grep -qx "${name%%:*}" "$work/new" && fail "make run installed $name, which only the tests, the Windows build or packaging need"
+done
+in_chroot "$root" dpkg --print-foreign-architectures | grep -q . && fail "make run added a foreign architecture to dpkg"
+grep '^install-deps: ' "$work/make-run.log"
+echo "make run in a clean bookworm: $(wc -l <"$work/new") packages installed, the window after $seconds s;" \
+  "$(wc -l <"$work/make-run.log") lines of output; the program switched to 1600x900 and put the mode back on Escape"
