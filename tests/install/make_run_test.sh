@@ -61,8 +61,11 @@ wanted() {
 for name in $(wanted build) $(wanted run); do
   grep -qx "$name" "$work/new" || grep -qx "$name" "$work/packages.before" || fail "make run did not install $name"
 done
+# Another group's package may come as a dependency of these, but none is asked for.
+in_chroot "$root" apt-mark showmanual | sort >"$work/asked"
 for name in $(wanted tests) $(wanted real-environment) $(wanted windows) $(wanted packaging) $(wanted benchmarks); do
-  grep -qx "${name%%:*}" "$work/new" && fail "make run installed $name, which only the tests, the Windows build or packaging need"
+  grep -qx "${name%%:*}" "$work/new" && grep -qx "${name%%:*}" "$work/asked" &&
+    fail "make run installed $name, which only the tests, the Windows build or packaging need"
 done
 in_chroot "$root" dpkg --print-foreign-architectures | grep -q . && fail "make run added a foreign architecture to dpkg"
 grep '^install-deps: ' "$work/make-run.log"
