@@ -9,7 +9,8 @@
 #
 #   installer_test.sh SETUP.exe|PACKAGE.msi VERSION windows10-64|windows7-32
 #
-# The NSIS installer runs with /S and its uninstaller with /S; the MSI, as Group Policy and
+# The NSIS installer runs with /S and its uninstaller with /S from a script that waits for it;
+# the MSI, as Group Policy and
 # deployment tools install it, with msiexec /i … /qn and msiexec /x … /qn.
 set -uo pipefail
 
@@ -107,10 +108,22 @@ echo "the installed program ran, switched the screen and put it back"
 if [ "$kind" = msi ]; then
   wine msiexec /x "$(winepath -w "$setup")" /qn >"$work/uninstall.out" 2>&1 || fail "msiexec /x /qn failed: $(cat "$work/uninstall.out")"
 else
-  wine "$windows_folder\\uninstall.exe" /S >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
+  # As a technician's script uninstalls, on 32- and 64-bit Windows alike, waiting till it is
+  # done (the uninstaller run in place, _?=, rather than from a copy of itself that returns at
+  # once), then removing the uninstaller and the folder that it cannot remove while it runs.
+  printf '%s\r\n' '@echo off' \
+    'set "folder=%ProgramFiles%\natural-chains"' \
+    'if defined ProgramFiles(x86) set "folder=%ProgramFiles(x86)%\natural-chains"' \
+    'start "" /wait "%folder%\uninstall.exe" /S _?=%folder%' \
+    'rmdir /s /q "%folder%"' >"$c/uninstall.cmd"
+  wine cmd /c 'C:\uninstall.cmd' >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
+  rm -f "$c/uninstall.cmd"
+  # Done when the script returns: nothing waited for here. (Without _?= the uninstaller's copy
+  # in the temporary folder, ~nsuN.tmp, still runs then.)
+  ! pgrep -f 'nsu[0-9]*\.tmp' >/dev/null || fail "the uninstaller still runs when the uninstall script returns"
+  [ ! -e "$installed" ] || fail "the program's folder is still there when the uninstall script returns: $(ls "$installed")"
+  wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall key is still there when the uninstall script returns"
 fi
-# The uninstaller runs from a copy of itself in the temporary folder and returns at once.
-wineserver --wait
 after_files=$(snapshot)
 left=$(comm -13 <(echo "$before_files") <(echo "$after_files"))
 gone=$(comm -23 <(echo "$before_files") <(echo "$after_files"))
