@@ -53,17 +53,13 @@ diff <(echo "$before") <(screen) >"$work/diff" || { cat "$work/diff" >&2; fail "
 # Only the groups build and run, and all of them.
 packages >"$work/packages.after"
 comm -13 "$work/packages.before" "$work/packages.after" >"$work/new"
-wanted() {
-  awk -v group="$1" '/^\[/ { name = substr($1, 2, length($1) - 2); next }
-                     { sub(/#.*/, ""); gsub(/[[:space:]]/, "") } name == group && $0 != "" { print }' \
-    "$root/root/$tree/tools/packages.txt"
-}
-for name in $(wanted build) $(wanted run); do
+wanted() { "$root/root/$tree/tools/install-deps" --list "$@" || fail "install-deps cannot list $*"; }
+for name in $(wanted build run); do
   grep -qx "$name" "$work/new" || grep -qx "$name" "$work/packages.before" || fail "make run did not install $name"
 done
 # Another group's package may come as a dependency of these, but none is asked for.
 in_chroot "$root" apt-mark showmanual | sort >"$work/asked"
-for name in $(wanted tests) $(wanted real-environment) $(wanted windows) $(wanted packaging) $(wanted benchmarks); do
+for name in $(wanted tests real-environment windows packaging benchmarks); do
   grep -qx "${name%%:*}" "$work/new" && grep -qx "${name%%:*}" "$work/asked" &&
     fail "make run installed $name, which only the tests, the Windows build or packaging need"
 done
