@@ -39,7 +39,7 @@ for _ in $(seq 3000); do
   sleep 0.2
 done
 [ -n "$window" ] || { tail -20 "$work/make-run.log" >&2; fail "make run showed no window in 10 minutes"; }
-seconds=$(($(date +%s) - started))
+echo "make run in a clean bookworm showed the window after $(($(date +%s) - started)) s"
 sleep 0.5
 xrandr | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the screen is not at 1600x900 while the program runs"
 read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
@@ -65,5 +65,5 @@ for name in $(wanted tests real-environment windows packaging benchmarks); do
 done
 in_chroot "$root" dpkg --print-foreign-architectures | grep -q . && fail "make run added a foreign architecture to dpkg"
 grep '^install-deps: ' "$work/make-run.log"
-echo "make run in a clean bookworm: $(wc -l <"$work/new") packages installed, the window after $seconds s;" \
-  "$(wc -l <"$work/make-run.log") lines of output; the program switched to 1600x900 and put the mode back on Escape"
+echo "make run in a clean bookworm: $(wc -l <"$work/new") packages installed, $(wc -l <"$work/make-run.log") lines of" \
+  "output; the program switched to 1600x900 and put the mode back on Escape"
