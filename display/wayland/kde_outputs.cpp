@@ -37,6 +37,9 @@ struct Device {
     double scale = 1;
 };
 
+// What a configuration came to.
+enum class Outcome { Waiting, Applied, Failed };
+
 struct Devices {
     kde_output_management_v2* management = nullptr;
     kde_primary_output_v1* primaryOutput = nullptr;
@@ -63,39 +66,57 @@ const kde_output_device_mode_v2_listener kModeListener = {
     [](void*, kde_output_device_mode_v2*) {},
 };
 
-const kde_output_device_v2_listener kDeviceListener = {
-    [](void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char* make,
-       const char* model, int32_t transform) {
+// The listeners are filled by event name on a value-initialised table: the protocol's XML grows
+// with KDE's releases (15 events of a device in Plasma 5.27's, 27 in 6.3's), and the events of
+// versions past the one bound are never sent, so they stay empty whatever the XML holds.
+kde_output_device_v2_listener MakeDeviceListener() {
+    kde_output_device_v2_listener listener{};
+    listener.geometry = [](void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                           const char* make, const char* model, int32_t transform) {
         auto* d = static_cast<Device*>(data);
         d->x = x;
         d->y = y;
         d->transform = transform;
         if (d->name.empty()) d->name = std::string(make) + " " + model;
-    },
-    [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* object) {
+    };
+    listener.current_mode = [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* object) {
         auto* d = static_cast<Device*>(data);
         for (auto& mode : d->modes)
             if (mode->object == object) d->current = mode.get();
-    },
-    [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* object) {
+    };
+    listener.mode = [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* object) {
         auto* d = static_cast<Device*>(data);
         auto& mode = d->modes.emplace_back(std::make_unique<Mode>());
         mode->object = object;
         kde_output_device_mode_v2_add_listener(object, &kModeListener, mode.get());
-    },
-    [](void* data, kde_output_device_v2*) { static_cast<Device*>(data)->done = true; },
-    [](void* data, kde_output_device_v2*, wl_fixed_t factor) { static_cast<Device*>(data)->scale = wl_fixed_to_double(factor); },
-    [](void*, kde_output_device_v2*, const char*) {},
-    [](void* data, kde_output_device_v2*, int32_t enabled) { static_cast<Device*>(data)->enabled = enabled != 0; },
-    [](void*, kde_output_device_v2*, const char*) {},
-    [](void*, kde_output_device_v2*, const char*) {},
-    [](void*, kde_output_device_v2*, const char*) {},
-    [](void*, kde_output_device_v2*, uint32_t) {},
-    [](void*, kde_output_device_v2*, uint32_t) {},
-    [](void*, kde_output_device_v2*, uint32_t) {},
-    [](void*, kde_output_device_v2*, uint32_t) {},
-    [](void* data, kde_output_device_v2*, const char* name) { static_cast<Device*>(data)->name = name; },
-};
+    };
+    listener.done = [](void* data, kde_output_device_v2*) { static_cast<Device*>(data)->done = true; };
+    listener.scale = [](void* data, kde_output_device_v2*, wl_fixed_t factor) {
+        static_cast<Device*>(data)->scale = wl_fixed_to_double(factor);
+    };
+    listener.edid = [](void*, kde_output_device_v2*, const char*) {};
+    listener.enabled = [](void* data, kde_output_device_v2*, int32_t enabled) {
+        static_cast<Device*>(data)->enabled = enabled != 0;
+    };
+    listener.uuid = [](void*, kde_output_device_v2*, const char*) {};
+    listener.serial_number = [](void*, kde_output_device_v2*, const char*) {};
+    listener.eisa_id = [](void*, kde_output_device_v2*, const char*) {};
+    listener.capabilities = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.overscan = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.vrr_policy = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.rgb_range = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.name = [](void* data, kde_output_device_v2*, const char* name) { static_cast<Device*>(data)->name = name; };
+    return listener;
+}
+const kde_output_device_v2_listener kDeviceListener = MakeDeviceListener();
+
+kde_output_configuration_v2_listener MakeConfigurationListener() {
+    kde_output_configuration_v2_listener listener{};
+    listener.applied = [](void* data, kde_output_configuration_v2*) { *static_cast<Outcome*>(data) = Outcome::Applied; };
+    listener.failed = [](void* data, kde_output_configuration_v2*) { *static_cast<Outcome*>(data) = Outcome::Failed; };
+    return listener;
+}
+const kde_output_configuration_v2_listener kConfigurationListener = MakeConfigurationListener();
 
 std::unique_ptr<Devices> ReadDevices(WaylandConnection& wayland, std::string& problem) {
     auto devices = std::make_unique<Devices>();
@@ -169,12 +190,8 @@ public:
         const auto devices = ReadDevices(wayland, problem);
         if (!devices) return false;
         kde_output_configuration_v2* configuration = kde_output_management_v2_create_configuration(devices->management);
-        enum class Outcome { Waiting, Applied, Failed } outcome = Outcome::Waiting;
-        static const kde_output_configuration_v2_listener listener = {
-            [](void* data, kde_output_configuration_v2*) { *static_cast<Outcome*>(data) = Outcome::Applied; },
-            [](void* data, kde_output_configuration_v2*) { *static_cast<Outcome*>(data) = Outcome::Failed; },
-        };
-        kde_output_configuration_v2_add_listener(configuration, &listener, &outcome);
+        Outcome outcome = Outcome::Waiting;
+        kde_output_configuration_v2_add_listener(configuration, &kConfigurationListener, &outcome);
         for (const auto& d : devices->devices) {
             const Output* wanted = nullptr;
             for (const Output& o : to.outputs)

@@ -15,6 +15,7 @@
 #include <kde-output-management-v2-server-protocol.h>
 #include <wlr-output-management-unstable-v1-server-protocol.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,19 +246,22 @@ int KdeModeIndexOf(wl_resource* mode) {
     return -1;
 }
 
-const struct kde_output_configuration_v2_interface kKdeConfigurationImplementation = {
-    [](wl_client*, wl_resource*, wl_resource*, int32_t) {},
-    [](wl_client*, wl_resource* r, wl_resource*, wl_resource* mode) {
+// Filled by request name on a value-initialised table, as the XML grows with KDE's releases;
+// the requests of versions past the one offered never come.
+struct kde_output_configuration_v2_interface MakeKdeConfigurationImplementation() {
+    struct kde_output_configuration_v2_interface requests{};
+    requests.enable = [](wl_client*, wl_resource*, wl_resource*, int32_t) {};
+    requests.mode = [](wl_client*, wl_resource* r, wl_resource*, wl_resource* mode) {
         static_cast<KdePending*>(wl_resource_get_user_data(r))->mode = KdeModeIndexOf(mode);
-    },
-    [](wl_client*, wl_resource*, wl_resource*, int32_t) {},
-    [](wl_client*, wl_resource* r, wl_resource*, int32_t x, int32_t y) {
+    };
+    requests.transform = [](wl_client*, wl_resource*, wl_resource*, int32_t) {};
+    requests.position = [](wl_client*, wl_resource* r, wl_resource*, int32_t x, int32_t y) {
         auto* p = static_cast<KdePending*>(wl_resource_get_user_data(r));
         p->x = x;
         p->y = y;
-    },
-    [](wl_client*, wl_resource*, wl_resource*, wl_fixed_t) {},
-    [](wl_client*, wl_resource* r) {
+    };
+    requests.scale = [](wl_client*, wl_resource*, wl_resource*, wl_fixed_t) {};
+    requests.apply = [](wl_client*, wl_resource* r) {
         const auto* p = static_cast<KdePending*>(wl_resource_get_user_data(r));
         if (p->mode < 0) {
             kde_output_configuration_v2_send_failed(r);
@@ -269,14 +273,16 @@ const struct kde_output_configuration_v2_interface kKdeConfigurationImplementati
         Applied();
         kde_output_configuration_v2_send_applied(r);
         for (const KdeDevice& d : kdeDevices) SendKdeCurrent(d);
-    },
-    [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
-    [](wl_client*, wl_resource*, wl_resource*) {},
-    [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
-};
+    };
+    requests.destroy = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+    requests.overscan = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    requests.set_vrr_policy = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    requests.set_rgb_range = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    requests.set_primary_output = [](wl_client*, wl_resource*, wl_resource*) {};
+    requests.set_priority = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {};
+    return requests;
+}
+const struct kde_output_configuration_v2_interface kKdeConfigurationImplementation = MakeKdeConfigurationImplementation();
 
 const struct kde_output_management_v2_interface kKdeManagementImplementation = {
     [](wl_client* client, wl_resource* r, uint32_t id) {

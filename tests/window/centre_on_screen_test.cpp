@@ -69,7 +69,7 @@ QString Text(const QRect& rect) {
                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )" +
                QByteArray(c.screen.dpr) + "}]}");
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=" + config.toLocal8Bit()));
     if (c.screen.scaleFactor != nullptr) qputenv("QT_SCALE_FACTOR", c.screen.scaleFactor);
     int argc = 1;
     char name[] = "centre_on_screen_tests";
