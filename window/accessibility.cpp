@@ -42,6 +42,8 @@ QGraphicsView* ShowingView(const QWidget* form) {
     return proxy->scene()->views().first();
 }
 
+bool IsAnnouncer(const QWidget* widget) { return widget->objectName() == QLatin1String(kAnnouncer); }
+
 // Whether widget is the program's window (main_form.h), which the tree below is for.
 bool IsForm(const QWidget* widget) { return widget != nullptr && widget->inherits("TmainForm"); }
 
@@ -133,7 +135,12 @@ public:
         const QVariant presented = widget()->property(kRole);
         return presented.isValid() ? static_cast<QAccessible::Role>(presented.toInt()) : QAccessible::NoRole;
     }
-    QString text(QAccessible::Text t) const override { return InTree(widget()) ? QAccessibleWidget::text(t) : QString(); }
+    // The announcer's name is an announcement, never a withheld value, and is read while it is
+    // hidden too: a screen reader told of the new name before the label shows reads it then
+    // (Orca 48 keeps what it read, Orca 43 asked again when the label showed).
+    QString text(QAccessible::Text t) const override {
+        return InTree(widget()) || IsAnnouncer(widget()) ? QAccessibleWidget::text(t) : QString();
+    }
     QAccessibleInterface* parent() const override {
         QWidget* form = widget()->window();
         if (QGraphicsView* view = ShowingView(form)) return QAccessible::queryAccessibleInterface(view);

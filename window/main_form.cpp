@@ -133,6 +133,9 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     // that thread holds an allocator's lock can leave the child stuck before it starts the bus,
     // and the window waiting for it for good (seen under AddressSanitizer).
     QAccessible::isActive();
+    // Before anything can ask for the window's accessible interface (Qt 6.8's setWindowTitle
+    // does): Qt keeps the first one it made, its own default otherwise.
+    InstallAccessibleFactory();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? UsableRatio(*screen) : 1;
     picturesAhead_ = std::make_unique<PicturesAhead>(PicturesAhead{std::async(StartUpWorkLaunch(), [ratio] {
@@ -155,7 +158,6 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     setPalette(background);
     setAutoFillBackground(true);
 
-    InstallAccessibleFactory();
     BuildControls();
     // Not drawn (no size); a screen reader hears it each time it is shown again.
     announcer_ = new QLabel(this);

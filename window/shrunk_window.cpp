@@ -57,15 +57,16 @@ double ShrinkToFit(QSize outer, QSize area) {
 
 ShrunkWindow::ShrunkWindow(QWidget& form, QRect area, double factor)
     : form_(form), factor_(factor) {
-    setWindowTitle(form.windowTitle());
-    setWindowFlags(form.windowFlags());
-
+    // The form in the scene first: the accessibility factory knows this view by the form it
+    // shows, and Qt 6.8's setWindowTitle already asks for the view's interface.
     auto* scene = new QGraphicsScene(this);
     proxy_ = new ShrunkForm;
     proxy_->setWidget(&form);
     scene->addItem(proxy_);
     proxy_->setPos(0, 0);
     setScene(scene);
+    setWindowTitle(form.windowTitle());
+    setWindowFlags(form.windowFlags());
     setSceneRect(QRectF(QPointF(0, 0), form.size()));
     setTransform(QTransform::fromScale(factor, factor));
     setFrameShape(QFrame::NoFrame);

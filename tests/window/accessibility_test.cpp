@@ -249,6 +249,17 @@ TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
                                    u"Действие 3: плюс 7"_s, u"Верно!"_s}));
 }
 
+// A screen reader is told of the new name while the label is still hidden, and Orca 48 keeps
+// what it reads then: hidden, the announcer still says its announcement (no other hidden
+// control says anything).
+TEST_F(AnnouncementTest, AHiddenAnnouncerStillSaysItsAnnouncement) {
+    Click(u"Button2");
+    Press(u"img_3");
+    ASSERT_EQ(heard_.size(), 2);
+    announcer_->hide();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer_)->text(QAccessible::Name), u"Число 3: 90"_s);
+}
+
 // The chain with its gaps after a heading that ends in a colon, the gap first; units in words.
 TEST_F(AnnouncementTest, ALoadSaysTheChainWithItsGaps) {
     Click(u"Button5");
