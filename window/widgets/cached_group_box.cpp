@@ -42,16 +42,17 @@ void CachedGroupBox::DrawFrame(QPainter& painter, const QStyleOptionGroupBox& fr
         return;
     }
     // Where Fusion puts it: below the caption's line (or 3 px down without a caption), the
-    // image's 6-pixel borders kept and its middle stretched.
+    // image's 6-pixel borders kept and its middle stretched. Qt 6.8's Fusion says so in the
+    // frame's rectangle; older ones give the whole group there and move it down as they paint.
     constexpr int kFusionTopMargin = 3;
-    const int top = title().isEmpty() && !isCheckable()
-                        ? kFusionTopMargin
-                        : std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &frameOnly, this),
-                                   frameOnly.fontMetrics.height()) +
-                              kFusionTopMargin;
-    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &frameOnly, QStyle::SC_GroupBoxFrame, this);
-    qDrawBorderPixmap(&painter, frame.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
-                      QPixmap::fromImage(FusionFrameImage()));
+    const int belowCaption = title().isEmpty() && !isCheckable()
+                                 ? kFusionTopMargin
+                                 : std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &frameOnly, this),
+                                            frameOnly.fontMetrics.height()) +
+                                       kFusionTopMargin;
+    QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &frameOnly, QStyle::SC_GroupBoxFrame, this);
+    frame.setTop(std::max(frame.top(), frameOnly.rect.top() + belowCaption));
+    qDrawBorderPixmap(&painter, frame, QMargins(6, 6, 6, 6), QPixmap::fromImage(FusionFrameImage()));
 }
 
 CachedGroupBox::CachedGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {
