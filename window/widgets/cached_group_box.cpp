@@ -51,7 +51,7 @@ void CachedGroupBox::DrawFrame(QPainter& painter, const QStyleOptionGroupBox& fr
                                             frameOnly.fontMetrics.height()) +
                                        kFusionTopMargin;
     QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &frameOnly, QStyle::SC_GroupBoxFrame, this);
-    frame.setTop(std::max(frame.top(), frameOnly.rect.top() + belowCaption));
+    if (frame.top() == frameOnly.rect.top()) frame.setTop(frame.top() + belowCaption);
     qDrawBorderPixmap(&painter, frame, QMargins(6, 6, 6, 6), QPixmap::fromImage(FusionFrameImage()));
 }
 
