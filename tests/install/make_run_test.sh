@@ -54,12 +54,15 @@ diff <(echo "$before") <(screen) >"$work/diff" || { cat "$work/diff" >&2; fail "
 packages >"$work/packages.after"
 comm -13 "$work/packages.before" "$work/packages.after" >"$work/new"
 wanted() { "$root/root/$tree/tools/install-deps" --list "$@" || fail "install-deps cannot list $*"; }
-for name in $(wanted build run); do
-  grep -qx "$name" "$work/new" || grep -qx "$name" "$work/packages.before" || fail "make run did not install $name"
+# Of alternatives (a|b), one.
+for entry in $(wanted build run); do
+  found=
+  for name in ${entry//|/ }; do grep -qx "$name" "$work/packages.after" && found=1; done
+  [ -n "$found" ] || fail "make run did not install ${entry//|/ or }"
 done
 # Another group's package may come as a dependency of these, but none is asked for.
 in_chroot "$root" apt-mark showmanual | sort >"$work/asked"
-for name in $(wanted tests real-environment windows packaging benchmarks); do
+for name in $(wanted tests real-environment windows packaging benchmarks | tr '|' '\n'); do
   grep -qx "${name%%:*}" "$work/new" && grep -qx "${name%%:*}" "$work/asked" &&
     fail "make run installed $name, which only the tests, the Windows build or packaging need"
 done

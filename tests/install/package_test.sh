@@ -84,12 +84,16 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/
 for wanted in fonts-liberation2 qt6-qpa-plugins; do
   grep -qx "$wanted" <<<"$depends" || die "Depends lacks $wanted: $(dpkg-deb -f "$deb" Depends)"
 done
-# All of them exist: this machine runs the program, so it has every one installed (a package
-# installed for a second architecture too answers once for each).
-for name in $depends; do
-  dpkg-query -W -f='${db:Status-Status}\n' "$name" 2>/dev/null | grep -qx installed ||
-    die "Depends names $name, which is not installed here"
-done
+# All of them can be had: this machine runs the program, so for every entry it has one of the
+# alternatives installed (a package installed for a second architecture too answers once for
+# each). The alternatives are the names one thing has on each release (the SVG image plugin).
+while read -r entry; do
+  found=
+  for name in ${entry//|/ }; do
+    dpkg-query -W -f='${db:Status-Status}\n' "$name" 2>/dev/null | grep -qx installed && found=1
+  done
+  [ -n "$found" ] || die "Depends names $entry, of which nothing is installed here"
+done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/([^)]*)//g' -e 's/[[:space:]]//g' | grep -v '^$')
 
 dpkg -x "$deb" "$work/root" || die "dpkg -x failed"
 libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
