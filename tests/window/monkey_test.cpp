@@ -270,20 +270,32 @@ private:
     // The control a press at this point belongs to by the design: the visible one created
     // last whose rectangle holds it, texts and pictures included. Only the group's controls
     // overlap, and they come after the group in the design.
-    const QWidget* DesignTarget(QPoint at) const {
+    // Shapes without a handler (the line) can be passed by.
+    const QWidget* DesignTarget(QPoint at, bool passInert = false) const {
         for (auto control = c_.all.rbegin(); control != c_.all.rend(); ++control) {
             const QWidget* widget = *control;
+            if (passInert && Inert(widget)) continue;
             if (widget->isVisible() && QRect(widget->mapTo(&form_, QPoint(0, 0)), widget->size()).contains(at))
                 return widget;
         }
         return nullptr;
     }
 
+    // A shape the design gives no handler, the line: a press on it reaches nothing that reacts,
+    // whether it lands on the line or on the group under it (Qt 6.8 passes a widget one pixel
+    // high by, older Qts do not).
+    static bool Inert(const QWidget* widget) {
+        for (const ControlDesign& entry : kMainFormControls)
+            if (widget->objectName() == entry.name) return entry.kind == ControlKind::Shape && entry.handler == nullptr;
+        return false;
+    }
+
     // Records where a press lands, and that the window sends it there too.
     void Pressing(QPoint at) {
         const QWidget* target = DesignTarget(at);
         const QWidget* under = Under(at);
-        if (under != target) {
+        const bool passedBy = target != nullptr && Inert(target) && under == DesignTarget(at, true);
+        if (under != target && !passedBy) {
             problems_.push_back("a press at (" + std::to_string(at.x()) + "," + std::to_string(at.y()) +
                                 ") goes to " + (under ? Name(under) : std::string("the window")) +
                                 ", the design gives it to " + (target ? Name(target) : std::string("the window")));
