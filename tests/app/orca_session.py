@@ -209,17 +209,26 @@ SECRETS = [(r"\b48\b", 15), (r"\b23\b", 19), (r"\b18\b", 22), (r"\b21\b", 24),
 SECOND = 30
 
 
+def said_in(part, text):
+    """Whether text says part, a button's role in each Orca's own word: Orca 43 says "push
+    button", Orca 48 "button"."""
+    if part.endswith(" push button"):
+        name = part[:-len(" push button")]
+        return any(name + word in text for word in (" push button", " button"))
+    return part in text
+
+
 def judge(start, steps):
     problems = []
     program = [s for s in start if s != "Screen reader on."]
     if not program or TITLE not in program[0]:
         problems.append(f"the start did not begin with the title: {program}")
-    elif len(program) < 2 or "выход push button" not in program[1]:
+    elif len(program) < 2 or not said_in("выход push button", program[1]):
         problems.append(f"the title was not followed by the focused button: {program}")
     for index, ((key, expected), (_, said)) in enumerate(zip(LESSON, steps)):
         at = 0
         for part in expected:
-            found = next((k for k in range(at, len(said)) if part in said[k]), None)
+            found = next((k for k in range(at, len(said)) if said_in(part, said[k])), None)
             if found is None:
                 problems.append(f"step {index} ({key}): '{part}' not said in order; said {said}")
                 break
