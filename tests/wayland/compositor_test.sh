@@ -68,9 +68,10 @@ print(" ".join(w + "x" + h for w, h in current))'
 sway_mode() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
 print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
 fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
-# The outputs as wl_output tells of them (weston-info): "WxH @RATEHz +X+Y" for each current mode.
+# The outputs as wl_output tells of them (wayland-info; Debian 13 has no weston-info): "WxH
+# @RATEHz +X+Y" for each current mode.
 wl_output_mode() {
-  weston-info 2>/dev/null | awk '
+  wayland-info 2>/dev/null | awk '
     /^interface: / { output = /.wl_output./; next }
     output && /^\tx: / { x = $2; y = $4; gsub(/,/, "", x); gsub(/,/, "", y) }
     output && /width: .* px, height: .* px/ { size = $2 "x" $5; rate = $8 }
