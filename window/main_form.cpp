@@ -285,7 +285,10 @@ bool TmainForm::FormKeyPress(int key) {
     return true;
 }
 
-void TmainForm::FormDestroy() { display_->Restore(); }
+void TmainForm::FormDestroy() {
+    restoring_ = true;
+    display_->Restore();
+}
 
 namespace {
 constexpr int kFirstAnnouncementDelayMs = 300;
@@ -397,7 +400,8 @@ void TmainForm::ScreenChanged(const QRect& geometry) {
     // Only another size is news: not the switch itself, which Qt hears of only later, nor a
     // screen moved beside another, which keeps its mode. Drawn inside another view
     // (shrunk_window.h), the form has no place on the screen to change.
-    if (geometry.size() == screenSize_ || testAttribute(Qt::WA_DontShowOnScreen)) return;
+    // Nor the program's own restore, which Qt 6.8 can still report after the window is gone.
+    if (geometry.size() == screenSize_ || testAttribute(Qt::WA_DontShowOnScreen) || restoring_) return;
     screenSize_ = geometry.size();
     const QSize mode = geometry.size() * devicePixelRatioF();
     TellOnStandardError("the desktop changed the screen to " + std::to_string(mode.width()) + "x" +

@@ -148,6 +148,8 @@ private:
     int frameLooks_ = 0;
     // The screen size the window is placed for.
     QSize screenSize_;
+    // Set once the display is being put back: the change that follows is the program's own.
+    bool restoring_ = false;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 
     // Where F6 goes back to from the exercise.

@@ -16,7 +16,7 @@ state() { "$(dirname "$0")/../xserver/display-state"; }
 before=$(state)
 "$program" </dev/null >"$work/program.out" 2>"$work/program.err" &
 pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(program_window)
 [ -n "$window" ] || fail "no window titled '$title' appeared"
 sleep 1
 [ "$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')" = 1600x900 ] || fail "the screen was not switched"

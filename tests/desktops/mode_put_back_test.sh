@@ -105,7 +105,7 @@ if [ "$changer" = xrandr-before-the-window ]; then
   xrandr --output "$output" --mode 1920x1080 || fail "cannot put 1920x1080 back with xrandr"
   echo >&3
 fi
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(program_window)
 [ -n "$window" ] || fail "no window titled '$title' appeared"
 if [ "$changer" = xrandr ]; then
   # Well after the program's own switch has reached its window.

@@ -50,7 +50,7 @@ reset() {
 start_program() {
   "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  window=$(program_window)
   [ -n "$window" ] || fail "$case: no window titled '$title' appeared"
   sleep 0.5
 }

@@ -57,7 +57,7 @@ sleep 1
 start_program() {
   "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  window=$(program_window)
   [ -n "$window" ] || fail "no window titled '$title' appeared under $manager"
   sleep 1
 }
