@@ -136,7 +136,7 @@ case $compositor in
   sway)
     mode=sway_mode
     chown nobody "$XDG_RUNTIME_DIR" "$work"
-    printf 'output * mode 1920x1080\nxwayland enable\n' >"$work/sway.config"
+    printf 'output * mode --custom 1920x1080\nxwayland enable\n' >"$work/sway.config"
     chmod 644 "$work/sway.config"
     setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
       WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.sock" WLR_BACKENDS=headless \

@@ -52,7 +52,7 @@ as=()  # the command prefix the switch runs with
 case $group in
   sway)
     chown nobody "$runtime"
-    printf 'output * mode 1920x1080\n' >"$work/sway.config"
+    printf 'output * mode --custom 1920x1080\n' >"$work/sway.config"
     chmod 644 "$work/sway.config"
     setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-test \
       SWAYSOCK="$runtime/sway-ipc.sock" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
