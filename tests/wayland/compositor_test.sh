@@ -83,12 +83,13 @@ weston_mode() { wl_output_mode; }
 
 # How many configurations have been applied so far: counted by the test compositor, by Mutter's
 # bus (ApplyMonitorsConfig calls), and on sway from the probe's own Wayland log (apply requests
-# of zwlr_output_configuration_v1). Each transition must apply exactly one.
+# of zwlr_output_configuration_v1, "@id" before libwayland 1.23, "#id" since). Each transition must
+# apply exactly one.
 applied() {
   case $compositor in
     wlroots-fake | kde-fake) wc -l <"$XDG_RUNTIME_DIR/fake-outputs.txt.applied" 2>/dev/null || echo 0 ;;
     gnome*) grep -c 'member=ApplyMonitorsConfig' "$work/bus.log" ;;
-    sway) grep -cE 'zwlr_output_configuration_v1@[0-9]+\.apply\(' "$work/probe.wayland.log" ;;
+    sway) grep -cE 'zwlr_output_configuration_v1[@#][0-9]+\.apply\(' "$work/probe.wayland.log" ;;
   esac
 }
 expect_applied() {  # expect_applied COUNT WHEN
