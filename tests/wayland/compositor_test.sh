@@ -26,6 +26,8 @@ program=${2:?program}
 probe=${3:?display_mode_probe}
 fake=${4:-}
 title='Действия с натуральными числами'
+# shellcheck source=../xserver/program-window
+. "$(dirname "$0")/../xserver/program-window"
 work=$(mktemp -d /tmp/compositor-test.XXXXXX)
 pids=()
 pid=
@@ -184,7 +186,7 @@ program_env=()
 start_program() {
   env "${program_env[@]}" "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
   pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  window=$(program_window)
   [ -n "$window" ] || fail "no window titled '$title' appeared"
   sleep 1
 }
