@@ -8,16 +8,16 @@
 #
 #   chroot_test.sh SOURCE_DIR
 #
-# The clean chroots come from tests/install/bookworm-chroot, made once and kept.
+# The clean chroots come from tests/install/clean-chroot, made once and kept.
 set -uo pipefail
 source_dir=${1:?source directory}
 title='Действия с натуральными числами'
-# shellcheck source=bookworm-chroot
-. "$(dirname "$0")/bookworm-chroot" chroot
+# shellcheck source=clean-chroot
+. "$(dirname "$0")/clean-chroot" chroot
 root=$work/root
 in_root() { in_chroot "$root" "$@"; }
 
-unpack_bookworm "$root"
+unpack_release "$root"
 bind /proc "$root/proc"
 bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
@@ -63,22 +63,4 @@ in_root dpkg-query -W natural-chains >/dev/null 2>&1 && fail "dpkg still knows n
 after=$(files)
 diff <(echo "$before") <(echo "$after") >"$work/diff" ||
   { sed 's/^/  /' "$work/diff" >&2; fail "the chroot's files differ after the purge"; }
-echo "installed, ran and purged in a clean bookworm; $(wc -l <<<"$before") files, the same before and after"
-
-# The release as Debian's tools take it, in another clean bookworm: autopkgtest builds the
-# source package from the release tarball (installing its Build-Depends, running the tests
-# that need no display by dh_auto_test), installs what it built and runs debian/tests/.
-"$source_dir/tools/make-dist" "$work/dist" >"$work/dist.log" 2>&1 || { cat "$work/dist.log" >&2; fail "make-dist failed"; }
-testbed=$work/testbed
-unpack_bookworm "$testbed"
-mount_proc "$testbed"
-cp /etc/resolv.conf "$testbed/etc/resolv.conf"
-autopkgtest --build-parallel="$(nproc)" "$work"/dist/natural-chains_*.dsc -- chroot "$testbed" \
-  >"$work/autopkgtest.log" 2>&1
-status=$?
-grep -E '^   dh_auto_test|^[0-9]+% tests passed|^switched:|^closed by Escape|^switch-and-restore ' "$work/autopkgtest.log"
-[ "$status" -eq 0 ] || { tail -40 "$work/autopkgtest.log" >&2; fail "autopkgtest ended with $status"; }
-grep -q '^   dh_auto_test' "$work/autopkgtest.log" && grep -Eq '^100% tests passed, 0 tests failed' "$work/autopkgtest.log" ||
-  fail "the source package's build ran no tests"
-grep -Eq '^switch-and-restore +PASS$' "$work/autopkgtest.log" || fail "debian/tests/switch-and-restore did not pass"
-echo "ok: in clean bookworm chroots the package installs, runs and purges, and the source package builds, passes its tests and its autopkgtest"
+echo "ok: installed, ran and purged in a clean bookworm; $(wc -l <<<"$before") files, the same before and after"

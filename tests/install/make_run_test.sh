@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A newcomer's first command on a clean Debian 12: the release tarball unpacked in a clean
-# bookworm chroot (tests/install/bookworm-chroot), make installed as the README asks, then
+# bookworm chroot (tests/install/clean-chroot), make installed as the README asks, then
 # `make run`. It must install only what building and running need (the groups build and run of
 # tools/packages.txt, without their recommends), and the program it built must switch the
 # private X server of tests/xserver/with-xserver to 1600x900 and put the mode back on Escape.
@@ -11,10 +11,10 @@
 set -uo pipefail
 source_dir=${1:?source directory}
 title='Действия с натуральными числами'
-# shellcheck source=bookworm-chroot
-. "$(dirname "$0")/bookworm-chroot" make-run
+# shellcheck source=clean-chroot
+. "$(dirname "$0")/clean-chroot" make-run
 root=$work/root
-unpack_bookworm "$root"
+unpack_release "$root"
 mount_proc "$root"
 bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 screen() { xrandr --verbose | grep -v 'Timestamp:'; }
