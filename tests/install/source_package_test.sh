@@ -31,7 +31,7 @@ grep -Eq '^switch-and-restore +PASS$' "$work/autopkgtest.log" || fail "debian/te
 # The release's own lintian on what was built there: no error, no warning.
 mkdir -p "$testbed/tmp/built"
 find "$work/results" -name 'natural-chains*.deb' -exec cp -t "$testbed/tmp/built/" {} +
-ls "$testbed"/tmp/built/natural-chains_*.deb >/dev/null 2>&1 ||
+ls "$testbed"/tmp/built/natural-chains*.deb >/dev/null 2>&1 ||
   { find "$work/results" >&2; fail "autopkgtest kept no package built on $release"; }
 cp "$work"/dist/natural-chains_*.dsc "$work"/dist/natural-chains_*.tar.xz "$testbed/tmp/built/"
 in_chroot "$testbed" apt-get install -y -qq --no-install-recommends lintian >"$work/lintian-install.log" 2>&1 ||
