@@ -50,12 +50,7 @@ pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || fail "the program installed in the chroot showed no window"
 sleep 0.5
-read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
-xdotool mousemove --sync $((x + 540)) $((y + 190)) key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program in the chroot still runs after Escape"
-wait "$pid" || fail "the program in the chroot exited with $?"
-pid=
+close_with_escape "$window" "the program in the chroot"
 echo "the installed program ran and closed with Escape"
 
 in_root apt-get purge -y -qq natural-chains >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }

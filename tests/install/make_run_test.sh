@@ -42,12 +42,7 @@ done
 echo "make run in a clean bookworm showed the window after $(($(date +%s) - started)) s"
 sleep 0.5
 xrandr | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1600x900+0+0" || fail "the screen is not at 1600x900 while the program runs"
-read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
-xdotool mousemove --sync $((x + 540)) $((y + 190)) key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "make run still runs after Escape"
-wait "$pid" || { tail -20 "$work/make-run.log" >&2; fail "make run exited with $?"; }
-pid=
+close_with_escape "$window" "make run" "$work/make-run.log"
 diff <(echo "$before") <(screen) >"$work/diff" || { cat "$work/diff" >&2; fail "the screen is not as before after Escape"; }
 
 # Only the groups build and run, and all of them.
