@@ -107,10 +107,16 @@ void ShrunkWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+QSize PanelsOf(QRect screen, QRect workArea) {
+    if (!screen.contains(workArea)) return {0, 0};
+    const auto side = [](int whole, int left) { return 4 * (whole - left) < whole ? whole - left : 0; };
+    return {side(screen.width(), workArea.width()), side(screen.height(), workArea.height())};
+}
+
 std::unique_ptr<ShrunkWindow> ShowWhole(QWidget& form, QRect area) {
     QSize panels;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        panels = screen->geometry().size() - screen->availableGeometry().size();
+        panels = PanelsOf(screen->geometry(), screen->availableGeometry());
     // The screen reports a switched mode only later; its panels stay as they are.
     const double factor =
         ShrinkToFit(form.size() + kFrameAllowance, area.size() - panels);

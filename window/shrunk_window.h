@@ -26,6 +26,12 @@ inline constexpr QSize kFrameAllowance{16, 40};
 // exact ratio, so that rounding to whole pixels never makes the window spill over.
 double ShrinkToFit(QSize outer, QSize area);
 
+// What the desktop's panels take off each side of the screen, from the screen's geometry and
+// its work area. A work area that leaves a quarter of a side or more is none that panels make:
+// it is the last mode's, which the window manager has not yet fitted to this one (a start
+// a moment after another copy put the screen back); such a side counts no panel.
+QSize PanelsOf(QRect screen, QRect workArea);
+
 // A window showing form drawn smaller by factor (under 1), with the form's title, icon and
 // window flags, centred in area (the screen area the form was placed in). The form stays the
 // caller's and must outlive this window. Closing this window closes the form.

@@ -8,7 +8,8 @@
 # resize are judged by what the manager is seen to do (WINDOW_EVENTS watches the window): where
 # it iconifies the window, the window must come back; where it grants the resize, the size must
 # come back; where it refuses, the test says so and checks that the window stays as it was.
-# Runs inside dbus-run-session and tests/xserver/with-xserver --add-mode 1600x900.
+# Runs inside dbus-run-session and tests/xserver/with-xserver --add-mode 1600x900 (Mutter:
+# tests/xserver/with-xorg).
 #
 #   window_manager_test.sh MANAGER PROGRAM WINDOW_EVENTS
 #
@@ -107,7 +108,10 @@ start_program
 # The switch may come a moment after the window on a loaded machine (a sanitizer build).
 screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 for _ in $(seq 100); do [ "$(screen_size)" = 1600x900 ] && break; sleep 0.1; done
-[ "$(screen_size)" = 1600x900 ] || { cat "$work/program.err" >&2; fail "the screen was not switched"; }
+[ "$(screen_size)" = 1600x900 ] || {
+  { echo "--- xrandr"; xrandr; echo "--- $manager's log"; cat "$work/manager.log"; } >&2
+  fail "the screen was not switched (it is $(screen_size))"
+}
 
 active=$(xdotool getactivewindow 2>/dev/null)
 [ "$active" = "$window" ] || fail "$manager did not make the window active (active: ${active:-none})"

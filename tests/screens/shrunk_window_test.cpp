@@ -89,6 +89,38 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"NoWindowToMeasure", {0, 0}, {1024, 600}, 1.0}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
+struct PanelCase {
+    std::string name;
+    QRect screen;
+    QRect workArea;
+    QSize panels;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelsOfTest : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelsOfTest, CountsWhatPanelsTakeAndNoStaleWorkArea) {
+    const PanelCase& c = GetParam();
+    EXPECT_EQ(PanelsOf(c.screen, c.workArea), c.panels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PanelsOfTest,
+    ::testing::Values(
+        PanelCase{"NoPanels", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0}},
+        PanelCase{"ATaskbarAtTheBottom", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {0, 40}},
+        PanelCase{"ADockOnTheLeftAndABarOnTop", {0, 0, 1024, 600}, {64, 28, 960, 572}, {64, 28}},
+        PanelCase{"OnTheSecondScreen", {1920, 0, 1600, 900}, {1920, 32, 1600, 868}, {0, 32}},
+        // A 1600 x 900 work area kept on a 2048 x 1536 screen: the width's shortfall (under a
+        // quarter) could be panels, the height's (41 %) cannot.
+        PanelCase{"TheLastModesWorkAreaLeavesMuchOfTheHeight", {0, 0, 2048, 1536}, {0, 0, 1600, 900}, {448, 0}},
+        PanelCase{"JustUnderAQuarterIsAPanel", {0, 0, 1000, 800}, {0, 0, 751, 800}, {249, 0}},
+        PanelCase{"AQuarterIsNone", {0, 0, 1000, 800}, {0, 0, 750, 800}, {0, 0}},
+        PanelCase{"AWorkAreaOffTheScreen", {0, 0, 1920, 1080}, {1920, 0, 1600, 900}, {0, 0}},
+        PanelCase{"NoWorkArea", {0, 0, 1920, 1080}, {}, {0, 0}}),
+    [](const ::testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
+
 TEST(ShowWholeTest, AWindowThatFitsIsShownAsItIs) {
     SwitchLog log;
     // The switch to 1600 x 900 works, so the window fits the screen it is centred in.
