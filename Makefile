@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 # What each command installs first: groups of tools/packages.txt (tools/install-deps).
 RUNNING := build run
-TESTING := $(RUNNING) tests real-environment windows packaging
+TESTING := $(RUNNING) tests real-environment windows packaging release-chroot
 
 .PHONY: all build run test package dist asan bench windows test-windows clean
 
@@ -33,10 +33,17 @@ test:
 	$(MAKE) test-windows
 
 # The Debian packages, built from debian/ by dpkg-buildpackage, into build/:
-# natural-chains_<version>_<arch>.deb, its -dbgsym package, .changes and .buildinfo.
+# natural-chains_<version>_<arch>.deb, its -dbgsym package, .changes and .buildinfo. With
+# RELEASE=trixie or RELEASE=bookworm, for that Debian release, in a clean chroot of it (as
+# root), into build/<release>/.
 package:
+ifeq ($(RELEASE),)
 	tools/install-deps --build-depends
 	tools/build-deb build
+else
+	tools/install-deps release-chroot
+	tools/build-deb --release $(RELEASE) build/$(RELEASE)
+endif
 
 # The release of the commit checked out, into build/dist/: natural-chains-<version>.tar.xz and
 # the Debian source package built from it (tools/make-dist).

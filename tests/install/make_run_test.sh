@@ -57,7 +57,7 @@ for entry in $(wanted build run); do
 done
 # Another group's package may come as a dependency of these, but none is asked for.
 in_chroot "$root" apt-mark showmanual | sort >"$work/asked"
-for name in $(wanted tests real-environment windows packaging benchmarks | tr '|' '\n'); do
+for name in $(wanted tests real-environment windows packaging release-chroot benchmarks | tr '|' '\n'); do
   grep -qx "${name%%:*}" "$work/new" && grep -qx "${name%%:*}" "$work/asked" &&
     fail "make run installed $name, which only the tests, the Windows build or packaging need"
 done

@@ -35,7 +35,7 @@ step() {  # WHAT LOG COMMAND: runs COMMAND in the tree in the chroot
   shift 2
   started=$(date +%s)
   in_chroot "$root" sh -c "cd $tree && $*" </dev/null >"$work/$log" 2>&1 ||
-    { tail -60 "$work/$log" >&2; fail "$what failed on $release"; }
+    { grep -vE '^ *Start +[0-9]+:|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$work/$log" | tail -150 >&2; fail "$what failed on $release"; }
   echo "$release: $what in $(($(date +%s) - started)) s"
 }
 step "installing make" make.log apt-get install -y -qq --no-install-recommends make

@@ -256,7 +256,8 @@ case $compositor in
     expect_mode 1920x1080 "within a second of SIGKILL" 1
     expect_applied 6 "by the third switch and the guard's restore"
     echo "$compositor: the guard put 1920x1080 back $((($(date +%s%N) - t0) / 1000000)) ms after SIGKILL"
-    [ ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record" ] || fail "the record is left after the guard's restore"
+    # The guard removes the record once it has read the mode back, a moment after the restore.
+    wait_for "the record's removal after the guard's restore" 2 test ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record"
     ;;
   gnome-one-mode | kwin)
     before=$($mode) || fail "cannot read the outputs"
