@@ -30,12 +30,17 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 "$source_dir/tools/make-dist" "$work/dist" >"$work/dist.log" 2>&1 || { cat "$work/dist.log" >&2; fail "make-dist failed"; }
 tar -C "$root/root" -xJf "$work"/dist/natural-chains-*.tar.xz || fail "cannot unpack the release tarball"
 tree=/root/$(cd "$root/root" && ls -d natural-chains-*)
+# A log without the passed tests and the desktop portal's complaints (it is started on the
+# session bus of each desktop test and finds no portal back end there).
+shown() {
+  grep -vE '^ *Start +[0-9]+:|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed |xdg-desktop-portal|portal\.desktop|^\(xdg-desktop-portal-gtk|^ *$' "$1"
+}
 step() {  # WHAT LOG COMMAND: runs COMMAND in the tree in the chroot
   local what=$1 log=$2
   shift 2
   started=$(date +%s)
   in_chroot "$root" sh -c "cd $tree && $*" </dev/null >"$work/$log" 2>&1 ||
-    { grep -vE '^ *Start +[0-9]+:|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$work/$log" | tail -150 >&2; fail "$what failed on $release"; }
+    { shown "$work/$log" | tail -300 >&2; fail "$what failed on $release"; }
   echo "$release: $what in $(($(date +%s) - started)) s"
 }
 step "installing make" make.log apt-get install -y -qq --no-install-recommends make
