@@ -211,16 +211,21 @@ expect_mode() {  # expect_mode WxH WHEN [SECONDS]
 }
 
 # The frame centred on the 1600x900 output within a pixel, and the window kept above others.
-expect_centred_on_top() {
-  local left right top bottom x y w h
+# The program centres the frame once Mutter has said how wide it is, which a loaded machine's
+# Mutter may do a moment after the window shows: looked for for a few seconds.
+frame_centred() {
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
   read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                                                    / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }')
-  local fx=$((x - ${left:-0})) fy=$((y - ${top:-0}))
-  local wx=$(((1600 - w - ${left:-0} - ${right:-0}) / 2)) wy=$(((900 - h - ${top:-0} - ${bottom:-0}) / 2))
+                                                  / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }')
+  fx=$((x - ${left:-0})) fy=$((y - ${top:-0}))
+  wx=$(((1600 - w - ${left:-0} - ${right:-0}) / 2)) wy=$(((900 - h - ${top:-0} - ${bottom:-0}) / 2))
+  [ -n "${bottom:-}" ] && [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ]
+}
+expect_centred_on_top() {
+  local left right top bottom x y w h fx fy wx wy
+  for _ in $(seq 50); do frame_centred && break; sleep 0.1; done
   [ "${w}x$h" = 1084x380 ] || fail "the window is ${w}x$h"
-  [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ] ||
-    fail "the frame is at $fx,$fy (extents ${left:-?} ${right:-?} ${top:-?} ${bottom:-?}), not centred at $wx,$wy"
+  frame_centred || fail "the frame is at $fx,$fy (extents ${left:-?} ${right:-?} ${top:-?} ${bottom:-?}), not centred at $wx,$wy"
   xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above: $(xprop -id "$window" _NET_WM_STATE)"
   echo "$compositor: window ${w}x$h, frame at $fx,$fy centred in 1600x900, above others"
 }
