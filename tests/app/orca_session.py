@@ -66,9 +66,9 @@ class Orca:
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                          env=self.env, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
+        said = open(os.path.join(work, "orca.err"), "w")
         self.orca = subprocess.Popen(["orca", "--debug", f"--debug-file={self.log}"], env=self.env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(work, "orca.err"), "w"))
+                                     stdin=subprocess.DEVNULL, stdout=said, stderr=said)
         self.read = 0
         self.until(lambda: "Screen reader on." in self.spoken_so_far(), "Orca did not start")
         self.program = None
@@ -85,7 +85,11 @@ class Orca:
         while time.monotonic() < deadline:
             if condition():
                 return
-            check(self.orca.poll() is None, f"Orca ended ({self.orca.returncode}): {what}")
+            if self.orca.poll() is not None:
+                # Orca runs once for a user: it says so when another one runs.
+                with open(os.path.join(self.work, "orca.err"), encoding="utf-8", errors="replace") as err:
+                    said = " ".join(err.read().split()[-40:])
+                fail(f"Orca ended ({self.orca.returncode}): {what}; it said: {said or 'nothing'}")
             time.sleep(0.1)
         fail(what)
 
