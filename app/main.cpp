@@ -53,7 +53,9 @@ int main(int argc, char* argv[]) {
         // On a screen too small for it, the window is drawn smaller (shrunk_window.h).
         const auto shrunk = ShowWhole(mainForm, mainForm.screenArea());
         status = QApplication::exec();
-    }  // FormDestroy has put the display mode back.
+        // FormDestroy has put the display mode back (Qt's aboutToQuit), or said why not.
+        if (status == 0 && mainForm.LeftSwitched()) status = EXIT_FAILURE;
+    }
     orderlyEnd.Finish();
     return status;
 }

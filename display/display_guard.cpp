@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,12 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -32,6 +35,13 @@ constexpr char kGuardProgram[] = "natural-chains-display-guard";
 constexpr char kRestored = 'R';
 // The read end of the pipe, in the guard.
 constexpr int kGuardFd = 3;
+// The guard's exit status, after the pipe closed without kRestored: what its restore did.
+constexpr int kGuardRestored = 0;
+constexpr int kGuardFailed = 1;
+constexpr int kGuardLeftToOthers = 3;
+constexpr int kGuardNothingHeld = 4;
+// How long the program waits for its guard to end: a guard stopped (SIGSTOP) or stuck is left.
+constexpr auto kGuardWait = std::chrono::seconds(5);
 // The call: ROLE BACKEND X_DISPLAY TOKEN PARENT_PID; an X display of "-" is none.
 constexpr int kGuardArgs = 6;
 
@@ -79,8 +89,13 @@ public:
 
     RestoreResult Restore() override {
         const RestoreResult result = inner_->Restore();
-        DismissGuard();
-        return result;
+        if (result != RestoreResult::Failed) {
+            EndGuard(true);
+            return result;
+        }
+        // A restore that failed here (the connection that held the claim is gone, say) is the
+        // guard's to try, over a connection of its own; what it did is the answer.
+        return EndGuard(false).value_or(result);
     }
 
     std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }
@@ -132,15 +147,49 @@ private:
         pipe_ = ends[1];
     }
 
-    void DismissGuard() {
-        if (guard_ <= 0) return;
-        const char restored = kRestored;
-        while (write(pipe_, &restored, 1) < 0 && errno == EINTR) {}
-        close(pipe_);
+    // Tells the guard the display is back (restored) or closes its pipe without a word, so that
+    // it restores itself; then waits a short while for it to end. What the guard did, when it
+    // was left to restore and ended in time.
+    std::optional<RestoreResult> EndGuard(bool restored) {
+        if (guard_ <= 0) return std::nullopt;
+        if (restored) WriteWithoutBrokenPipe(pipe_, kRestored);
+        close(std::exchange(pipe_, -1));
+        const pid_t guard = std::exchange(guard_, 0);
         int status = 0;
-        while (waitpid(guard_, &status, 0) < 0 && errno == EINTR) {}
-        guard_ = 0;
-        pipe_ = -1;
+        const auto deadline = std::chrono::steady_clock::now() + kGuardWait;
+        pid_t ended = 0;
+        while ((ended = waitpid(guard, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended != guard) {
+            std::fprintf(stderr, "natural-chains: display mode: the display guard (process %ld) does not end; it is left\n",
+                         static_cast<long>(guard));
+            return std::nullopt;
+        }
+        if (restored || !WIFEXITED(status)) return std::nullopt;
+        switch (WEXITSTATUS(status)) {
+        case kGuardRestored: return RestoreResult::Restored;
+        case kGuardLeftToOthers: return RestoreResult::LeftToOtherCopies;
+        // Nothing to do for the guard (no record) leaves the display as the program's restore did.
+        case kGuardNothingHeld: return std::nullopt;
+        default: return RestoreResult::Failed;
+        }
+    }
+
+    // A guard that died has closed its end: the write then fails (EPIPE) rather than ending
+    // the program by SIGPIPE.
+    static void WriteWithoutBrokenPipe(int fd, char byte) {
+        sigset_t pipeSignal;
+        sigset_t previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        ssize_t written = 0;
+        while ((written = write(fd, &byte, 1)) < 0 && errno == EINTR) {}
+        if (written < 0 && errno == EPIPE && !sigismember(&previous, SIGPIPE)) {
+            const timespec none{};
+            while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {}
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
     std::unique_ptr<DisplayModeSwitch> inner_;
@@ -205,10 +254,15 @@ int RunDisplayGuard(int argc, char** argv) {
     char said = 0;
     ssize_t got = 0;
     while ((got = read(kGuardFd, &said, 1)) < 0 && errno == EINTR) {}
-    if (got == 1 && said == kRestored) return EXIT_SUCCESS;
+    if (got == 1 && said == kRestored) return kGuardRestored;
     auto left = MakeDisplayModeSwitch(*backend, display, [](std::string_view line) {
         std::fprintf(stderr, "natural-chains (guard): %.*s\n", static_cast<int>(line.size()), line.data());
     });
-    left->RestoreAbandoned(token);
-    return EXIT_SUCCESS;
+    switch (left->RestoreAbandoned(token)) {
+    case DisplayModeSwitch::RestoreResult::Restored: return kGuardRestored;
+    case DisplayModeSwitch::RestoreResult::LeftToOtherCopies: return kGuardLeftToOthers;
+    case DisplayModeSwitch::RestoreResult::NothingHeld: return kGuardNothingHeld;
+    case DisplayModeSwitch::RestoreResult::Failed: break;
+    }
+    return kGuardFailed;
 }

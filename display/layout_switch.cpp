@@ -176,9 +176,10 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFound(const OutputLayout& 
             return RestoreResult::LeftToOtherCopies;
         }
     }
-    // What this copy found, whatever became of the record.
+    // What this copy found, whatever became of the record. A record stays when that fails: the
+    // guard, over a connection of its own, or the next start can still put the display back.
     const bool back = PutBack(*step, original, *now);
-    if (back || record) step->RemoveRecord();
+    if (back) step->RemoveRecord();
     return back ? RestoreResult::Restored : RestoreResult::Failed;
 }
 
@@ -215,7 +216,7 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
         }
         if (!PutBack(*step, record->original, *now)) return RestoreResult::Failed;
         step->RemoveRecord();
-        Tell("put the display back after the program ended without doing so");
+        Tell("put the display back, which the program had not");
         return RestoreResult::Restored;
     }
     Tell("the copy that started this guard still holds the switch; nothing to put back");

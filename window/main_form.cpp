@@ -287,7 +287,9 @@ bool TmainForm::FormKeyPress(int key) {
 
 void TmainForm::FormDestroy() {
     restoring_ = true;
-    display_->Restore();
+    // Called again at the end (aboutToQuit, then the destructor): only the first one restores.
+    if (const auto result = display_->Restore(); result != DisplayModeSwitch::RestoreResult::NothingHeld)
+        leftSwitched_ = result == DisplayModeSwitch::RestoreResult::Failed;
 }
 
 namespace {

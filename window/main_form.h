@@ -41,6 +41,8 @@ public:
     // The screen area the window was centred in: the mode just switched to, or the screen as it
     // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
     QRect screenArea() const { return screenArea_; }
+    // Whether the display was switched and neither the program nor its guard could put it back.
+    bool LeftSwitched() const { return leftSwitched_; }
     // Reads the pictures, measures what the design sizes by its text and shows the board. The
     // window does it when it first comes on screen (or earlier, when the board changes first);
     // until then the pictures are empty, the auto-sized labels keep their designed width and
@@ -150,6 +152,7 @@ private:
     QSize screenSize_;
     // Set once the display is being put back: the change that follows is the program's own.
     bool restoring_ = false;
+    bool leftSwitched_ = false;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 
     // Where F6 goes back to from the exercise.

@@ -4,9 +4,10 @@
 # (real input through XTEST) and looked at with xrandr and xwininfo. Runs inside
 # tests/xserver/with-xserver, which sets up the server.
 #
-#   app_test.sh SCENARIO PROGRAM CLOSE_REQUEST SCREENSHOT_DIR DESIGN_SHEET
+#   app_test.sh SCENARIO PROGRAM CLOSE_REQUEST SCREENSHOT_DIR DESIGN_SHEET SELECTION_OWNER
 #
 # DESIGN_SHEET (tests/window/design-sheet.txt) says where the design puts what is pressed.
+# SELECTION_OWNER names the window that owns a selection (a copy's claim on the switch).
 set -uo pipefail
 
 scenario=${1:?scenario}
@@ -14,6 +15,7 @@ program=${2:?program}
 close_request=${3:?close_request}
 shots=${4:?screenshot directory}
 sheet=${5:?design sheet}
+selection_owner=${6:?selection_owner}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" app
@@ -445,6 +447,79 @@ case $scenario in
     expect_window_at 418 350
     choose Btn_3  # the program still works
     close_and_check "$before" escape
+    pass
+    ;;
+  holder-connection-closed)
+    # Another client closes the connection that holds the program's claim (xkill on the window
+    # that owns its selection): the program's own restore cannot reach the display over it, so
+    # its guard puts the display back, and Escape ends with status 0 and the record gone.
+    before=$(state)
+    start_program
+    token=$(record | grep -o 'holder [0-9a-f]*' | head -n 1 | cut -d' ' -f2)
+    [ -n "$token" ] || fail "the record names no holder: $(record)"
+    owner=$("$selection_owner" "_NATURAL_CHAINS_HOLDER_$token") || fail "nobody owns the program's claim"
+    xkill -id "$owner" >/dev/null || fail "xkill cannot close the connection of $owner"
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) before Escape"
+    xdotool key --window "$window" Escape
+    expect_exit 0 "Escape after its claim's connection was closed"
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display was not put back"; }
+    [ -z "$(record)" ] || fail "the record is left: $(record)"
+    grep -q "the mode was not put back" "$work/program.err" || fail "the program did not say its own restore failed"
+    grep -q "natural-chains (guard): display mode: put the display back" "$work/program.err" ||
+      fail "the guard did not say it put the display back"
+    pass
+    ;;
+  refused-restore | refused-restore-twice)
+    # The switch goes through and the program's own restore is refused (REFUSE_MODE_CHANGE_CALL=2):
+    # its guard puts the display back and the program ends with 0. Refused to the guard as
+    # well (twice): the program ends with 1, the record is kept, and the next start puts back
+    # the mode first found.
+    asan_runtime=$(ldd "$program" | awk '/libasan/ { print $3 }')
+    program_env=("LD_PRELOAD=${asan_runtime:+$asan_runtime:}${REFUSE_MODE_CHANGE:?the preloaded library}"
+      REFUSE_MODE_CHANGE_CALL=2)
+    [ "$scenario" = refused-restore-twice ] && program_env+=(REFUSE_MODE_CHANGE_GUARD_CALL=1)
+    before=$(state)
+    start_program
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs"
+    xdotool key --window "$window" Escape
+    if [ "$scenario" = refused-restore ]; then
+      expect_exit 0 "Escape, its restore refused"
+      diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the guard did not put the display back"; }
+      [ -z "$(record)" ] || fail "the record is left: $(record)"
+      grep -q "natural-chains (guard): display mode: put the display back" "$work/program.err" ||
+        fail "the guard did not say it put the display back"
+      grep -q "^natural-chains: display mode: the X server refused to put back" "$work/program.err" ||
+        fail "the program did not say its restore was refused"
+    else
+      expect_exit 1 "Escape, the restore refused to the program and its guard"
+      [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size), though every restore was refused"
+      [ -n "$(record)" ] || fail "no record is left for the next start"
+      grep -q "natural-chains (guard): display mode: the X server refused to put back" "$work/program.err" ||
+        fail "the guard did not say its restore was refused"
+      grep -q "^natural-chains: display mode: the X server refused to put back" "$work/program.err" ||
+        fail "the program did not say its restore was refused"
+      program_env=()
+      start_program
+      close_and_check "$before" escape
+    fi
+    pass
+    ;;
+  guard-killed-then-escape | guard-stopped-then-escape)
+    # The guard killed: Escape still restores, and ends with 0 (no SIGPIPE from telling a
+    # guard that is gone). The guard stopped: the program waits for it only a while.
+    before=$(state)
+    start_program
+    guard=$(guard_of "$pid")
+    [ -n "$guard" ] || fail "the program runs without a guard"
+    if [ "$scenario" = guard-killed-then-escape ]; then kill -KILL "$guard"; else kill -STOP "$guard"; fi
+    sleep 0.2
+    xdotool key --window "$window" Escape
+    expect_exit 0 "Escape with the guard $([ "$scenario" = guard-killed-then-escape ] && echo killed || echo stopped)"
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display was not put back"; }
+    if [ "$scenario" = guard-stopped-then-escape ]; then
+      grep -q "the display guard (process $guard) does not end" "$work/program.err" || fail "nothing said of the stopped guard"
+      kill -CONT "$guard"
+    fi
     pass
     ;;
   SIGKILL-guarded)

@@ -4,18 +4,22 @@
 // every CRTC change fails; with REFUSE_MODE_CHANGE_CALL=N only the N-th. With
 // REFUSE_SCREEN_SIZE_CALL=N instead, the CRTC changes go through and the N-th change of the
 // screen's size fails: with 1, the switch is refused part-way, once the CRTC has taken the new
-// mode and before the screen shrinks around it.
+// mode and before the screen shrinks around it. In the program's display guard (a process of
+// its own, which inherits the preload) REFUSE_MODE_CHANGE_GUARD_CALL=N takes the place of
+// REFUSE_MODE_CHANGE_CALL, and without it the guard's changes go through.
 //
 // A refused change is never sent: a question about the CRTC goes in its place, and its reply
 // is answered as the server answers a change it refuses.
 #include <xcb/randr.h>
 
 #include <dlfcn.h>
+#include <errno.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -36,7 +40,9 @@ extern "C" xcb_randr_set_crtc_config_cookie_t xcb_randr_set_crtc_config(
     const xcb_randr_output_t* outputs) {
     static std::atomic<int> calls{0};
     const int call = ++calls;
-    const char* only = std::getenv("REFUSE_MODE_CHANGE_CALL");
+    static const bool inGuard = std::string_view(program_invocation_short_name) == "natural-chains-display-guard";
+    const char* only = std::getenv(inGuard ? "REFUSE_MODE_CHANGE_GUARD_CALL" : "REFUSE_MODE_CHANGE_CALL");
+    if (inGuard && only == nullptr) only = "0";
     if (std::getenv("REFUSE_SCREEN_SIZE_CALL") == nullptr && (only == nullptr || std::atoi(only) == call)) {
         const xcb_randr_get_crtc_info_cookie_t standIn = xcb_randr_get_crtc_info(connection, crtc, configTimestamp);
         const std::lock_guard lock(refusedLock);

@@ -236,7 +236,9 @@ time.sleep(0.5)
 os.close(write)
 sys.exit(guard.wait())
 PY
-    [ $? -eq 0 ] || fail "the guard its parent called ended with $?: $(cat "$work/parent.err")"
+    # Its status says it held nothing to put back (4).
+    status=$?
+    [ "$status" -eq 4 ] || fail "the guard its parent called ended with $status, not 4: $(cat "$work/parent.err")"
     grep -q 'still holds the switch; nothing to put back' "$work/parent.err" ||
       fail "the guard did not say it left the running copy's switch alone: $(cat "$work/parent.err")"
     kill -0 "$pid" 2>/dev/null || fail "the program went"
