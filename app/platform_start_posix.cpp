@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <string>
+#include <sys/resource.h>
 
 #include "display_check.h"
 #include "display_guard.h"
@@ -23,8 +25,30 @@ bool WriteToCaller(std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
+namespace {
+
+// The window with its connections, fonts and plugins, the switch's and the guard's take some
+// sixteen descriptors at once; with too few Qt waits for ever and the restore cannot connect.
+constexpr rlim_t kDescriptorsNeeded = 64;
+
+// Raises the limit of open files to what the program needs where the hard limit allows it;
+// otherwise says why the program does not start.
+std::string TooFewDescriptors() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kDescriptorsNeeded) return {};
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDescriptorsNeeded) {
+        limit.rlim_cur = kDescriptorsNeeded;
+        if (setrlimit(RLIMIT_NOFILE, &limit) == 0) return {};
+    }
+    return "only " + std::to_string(limit.rlim_cur) + " files may be open at once (ulimit -n); it needs " +
+           std::to_string(kDescriptorsNeeded) + ", so it does not start and the screen is left as it is";
+}
+
+}  // namespace
+
 WindowSystemBeforeQt PrepareWindowSystem(int argc, char* argv[]) {
     WindowSystemBeforeQt prepared;
+    if (prepared.problem = TooFewDescriptors(); !prepared.problem.empty()) return prepared;
     PreferXWayland(argc, argv);
     // Qt aborts with a core dump when its X server is missing or refuses it.
     if (const auto display = XDisplayForQt(argc, argv)) {

@@ -103,18 +103,26 @@ public:
     RestoreResult RestoreAbandoned(const std::string& token) override { return inner_->RestoreAbandoned(token); }
 
 private:
+    // Without a guard the switch still goes ahead: this copy puts back what it found; only a
+    // forced end could not be undone, which is said.
+    static void SayNoGuard(int error) {
+        std::fprintf(stderr, "natural-chains: display mode: cannot start the display guard (%s); a forced end could not be undone\n",
+                     std::strerror(error));
+    }
+
     void StartGuard() {
         if (guard_ > 0 || inner_->HolderToken().empty()) return;
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        if (pipe2(ends, O_CLOEXEC) != 0) return SayNoGuard(errno);
         // The read end goes to the guard as fd 3; a pipe that got fd 3 itself moves first, as
         // a dup2 onto the same descriptor would keep its close-on-exec.
         if (ends[0] == kGuardFd) {
             const int moved = fcntl(ends[0], F_DUPFD_CLOEXEC, kGuardFd + 1);
+            const int error = errno;
             close(ends[0]);
             if (moved < 0) {
                 close(ends[1]);
-                return;
+                return SayNoGuard(error);
             }
             ends[0] = moved;
         }
@@ -141,7 +149,7 @@ private:
         close(ends[0]);
         if (failed != 0) {
             close(ends[1]);
-            return;
+            return SayNoGuard(failed);
         }
         guard_ = child;
         pipe_ = ends[1];

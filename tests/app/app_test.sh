@@ -504,6 +504,37 @@ case $scenario in
     fi
     pass
     ;;
+  few-descriptors)
+    # ulimit -n 10, soft and hard: one line, status 1, no window, the screen as it was.
+    before=$(state)
+    (ulimit -n 10 && exec "$program") </dev/null >"$work/program.out" 2>"$work/program.err" &
+    pid=$!
+    expect_exit 1 "a start with 10 descriptors"
+    grep -q "^natural-chains: only 10 files may be open at once (ulimit -n); it needs 64" "$work/program.err" ||
+      fail "stderr does not say why it did not start: $(cat "$work/program.err")"
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display changed"; }
+    # Only the soft limit that low: the program raises it and runs as ever.
+    : >"$work/program.err"
+    program_env=(bash -c 'ulimit -S -n 10 && exec "$0" "$@"')
+    start_program
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) with a soft limit of 10"
+    [ "$(awk '/^Max open files/ { print $4 }' "/proc/$pid/limits")" -ge 64 ] || fail "the soft limit was not raised"
+    close_and_check "$before" SIGTERM
+    pass
+    ;;
+  no-guard)
+    # No process can be started: no guard, which is said; the switch and the restore still work.
+    asan_runtime=$(ldd "$program" | awk '/libasan/ { print $3 }')
+    program_env=("LD_PRELOAD=${asan_runtime:+$asan_runtime:}${REFUSE_SPAWN:?the preloaded library}")
+    before=$(state)
+    start_program
+    [ -z "$(guard_of "$pid")" ] || fail "a guard started"
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) without a guard"
+    grep -q "cannot start the display guard (Resource temporarily unavailable); a forced end could not be undone" \
+      "$work/program.err" || fail "nothing said of the guard: $(cat "$work/program.err")"
+    close_and_check "$before" escape
+    pass
+    ;;
   guard-killed-then-escape | guard-stopped-then-escape)
     # The guard killed: Escape still restores, and ends with 0 (no SIGPIPE from telling a
     # guard that is gone). The guard stopped: the program waits for it only a while.
