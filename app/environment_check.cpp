@@ -215,6 +215,44 @@ std::string NamedPlatformMissing(int argc, const char* const* argv) {
     return PlatformMissing(*named, AvailablePlatforms(argc, argv));
 }
 
+namespace {
+
+bool IsWayland(const std::string& name) {
+    const QString platform = QString::fromStdString(name);
+    return platform.compare(u"wayland"_s, Qt::CaseInsensitive) == 0 ||
+           platform.compare(u"wayland-egl"_s, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+WaylandSession WaylandSessionOf(int argc, const char* const* argv) {
+    WaylandSession session;
+    session.named = NamedPlatforms(argc, argv);
+    session.waylandDisplay = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
+    session.xDisplay = !Environment("DISPLAY").empty() || QtOption(argc, argv, "display").has_value();
+    return session;
+}
+
+bool OnlyThroughWayland(const WaylandSession& session) {
+    if (session.named) return !session.named->empty() && std::all_of(session.named->begin(), session.named->end(), IsWayland);
+    return session.waylandDisplay && !session.xDisplay;
+}
+
+std::string WaylandUnusable(const WaylandSession& session, const std::vector<std::string>& available) {
+    if (!OnlyThroughWayland(session)) return {};
+    if (std::none_of(available.begin(), available.end(), IsWayland)) {
+        // Named, it is said as a platform that is not there (PlatformMissing).
+        if (session.named) return {};
+        return "сеанс Wayland без X-сервера, а платформа Qt для Wayland не установлена (пакет qt6-wayland) / a Wayland "
+               "session without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed "
+               "(package qt6-wayland)";
+    }
+    if (session.compositorReachable) return {};
+    const std::string compositor = OneLine(session.compositor);
+    return "нет дисплея — не удалось подключиться к компоновщику Wayland «" + compositor +
+           "» / no display: cannot connect to the Wayland compositor '" + compositor + "'";
+}
+
 CommandLineRequest RequestOnCommandLine(int argc, const char* const* argv) {
     QCommandLineParser parser;
     // Qt's way: "-platform" is one option, not six letters.

@@ -53,6 +53,28 @@ std::string PlatformMissing(const std::vector<std::string>& named, const std::ve
 // PlatformMissing's line. Looks for the plugins only when a platform is named.
 std::string NamedPlatformMissing(int argc, const char* const* argv);
 
+// A Wayland session as Qt is going to meet it, read before Qt starts.
+struct WaylandSession {
+    std::optional<std::vector<std::string>> named;  // NamedPlatforms
+    bool waylandDisplay = false;                    // WAYLAND_DISPLAY (or WAYLAND_SOCKET) set
+    bool xDisplay = false;                          // DISPLAY set, or "-display" given
+    std::string compositor;                         // the compositor's socket, as said
+    bool compositorReachable = false;
+};
+
+// The session of this command line and environment; the compositor is not looked at.
+WaylandSession WaylandSessionOf(int argc, const char* const* argv);
+
+// Whether Qt can start only through Wayland here: no platform named in a Wayland session
+// without an X server (Qt tries Wayland, then X11, which cannot connect), or Wayland alone named.
+bool OnlyThroughWayland(const WaylandSession& session);
+
+// Why Qt would find no platform to start on, where it can start only through Wayland. Empty when
+// it can, or when another platform may serve (the X display and the named platforms are checked
+// on their own); otherwise one line for stderr, in Russian and then English: Qt's Wayland
+// platform is not installed (qt6-wayland), or the compositor cannot be reached.
+std::string WaylandUnusable(const WaylandSession& session, const std::vector<std::string>& available);
+
 // What the command line asks for instead of the window. The program reads nothing else from it:
 // every other argument is ignored, and Qt's own options (read as Qt reads them, with their
 // values) stay Qt's, so that the value of one is never taken for a request.

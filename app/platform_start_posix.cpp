@@ -8,8 +8,16 @@
 #include <malloc.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "display_check.h"
+#include "environment_check.h"
 #include "display_guard.h"
 #include "quit_on_signal.h"
 
@@ -44,13 +52,46 @@ std::string TooFewDescriptors() {
            std::to_string(kDescriptorsNeeded) + ", so it does not start and the screen is left as it is";
 }
 
+// The compositor's socket as libwayland finds it: WAYLAND_DISPLAY, a path or a name in
+// XDG_RUNTIME_DIR ("wayland-0" when unset), and whether it takes a connection. A socket handed
+// over in WAYLAND_SOCKET is taken to be there.
+std::pair<std::string, bool> WaylandCompositor() {
+    if (std::getenv("WAYLAND_SOCKET") != nullptr) return {"WAYLAND_SOCKET", true};
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name != nullptr && *name != '\0' ? name : "wayland-0";
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr || *runtime == '\0') return {path + " (XDG_RUNTIME_DIR is not set)", false};
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return {path, false};
+    path.copy(address.sun_path, path.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return {path, false};
+    const bool reached = connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(socket);
+    return {path, reached};
+}
+
+std::string WaylandProblem(int argc, char* argv[]) {
+    WaylandSession session = WaylandSessionOf(argc, argv);
+    // Only where Qt can start through Wayland alone are the plugins and the compositor looked at.
+    if (!OnlyThroughWayland(session)) return {};
+    std::tie(session.compositor, session.compositorReachable) = WaylandCompositor();
+    return WaylandUnusable(session, AvailablePlatforms(argc, argv));
+}
+
 }  // namespace
 
 WindowSystemBeforeQt PrepareWindowSystem(int argc, char* argv[]) {
     WindowSystemBeforeQt prepared;
     if (prepared.problem = TooFewDescriptors(); !prepared.problem.empty()) return prepared;
     PreferXWayland(argc, argv);
-    // Qt aborts with a core dump when its X server is missing or refuses it.
+    // Qt aborts with a core dump when it finds no platform that starts: a Wayland session it
+    // cannot reach, or an X server missing or refusing it.
+    if (prepared.problem = WaylandProblem(argc, argv); !prepared.problem.empty()) return prepared;
     if (const auto display = XDisplayForQt(argc, argv)) {
         prepared.problem = XDisplayUnreachable(*display);
         prepared.xDisplay = *display;

@@ -217,6 +217,50 @@ TEST(PlatformMissing, SaysSoOnlyWhenNoneOfThoseNamedIsThere) {
     EXPECT_EQ(PlatformMissing({"xyz"}, {}), "нет платформы «xyz» / no such platform: 'xyz' (there are none)");
 }
 
+TEST(WaylandUnusable, SaysWhyOnlyWhereQtCanStartThroughWaylandAlone) {
+    using Named = std::optional<Names>;
+    const Names withWayland = {"offscreen", "wayland", "xcb"};
+    const Names withoutWayland = {"offscreen", "xcb"};
+    const std::string noPlatform =
+        "сеанс Wayland без X-сервера, а платформа Qt для Wayland не установлена (пакет qt6-wayland) / a Wayland session "
+        "without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed (package qt6-wayland)";
+    const std::string noCompositor =
+        "нет дисплея — не удалось подключиться к компоновщику Wayland «/run/user/1000/wayland-0» / no display: cannot "
+        "connect to the Wayland compositor '/run/user/1000/wayland-0'";
+    struct Case {
+        const char* what;
+        Named named;
+        bool waylandDisplay;
+        bool xDisplay;
+        bool reachable;
+        Names available;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a Wayland session with XWayland: Qt goes to X11", std::nullopt, true, true, false, withoutWayland, ""},
+        {"an X11 session", std::nullopt, false, true, false, withoutWayland, ""},
+        {"no session at all: the X display says it", std::nullopt, false, false, false, withoutWayland, ""},
+        {"Wayland only, without the platform", std::nullopt, true, false, true, withoutWayland, noPlatform},
+        {"Wayland only, the compositor gone", std::nullopt, true, false, false, withWayland, noCompositor},
+        {"Wayland only, as it should be", std::nullopt, true, false, true, withWayland, ""},
+        {"wayland named, the compositor gone", Named{{"wayland"}}, false, true, false, withWayland, noCompositor},
+        {"wayland-egl named, any case", Named{{"Wayland-EGL"}}, true, false, false, withWayland, noCompositor},
+        {"wayland named without the platform: a platform not there", Named{{"wayland"}}, true, false, false,
+         withoutWayland, ""},
+        {"X11 may serve after Wayland", Named{{"wayland", "xcb"}}, true, false, false, withWayland, ""},
+        {"another platform named", Named{{"offscreen"}}, true, false, false, withWayland, ""},
+    };
+    for (const Case& c : cases) {
+        WaylandSession session;
+        session.named = c.named;
+        session.waylandDisplay = c.waylandDisplay;
+        session.xDisplay = c.xDisplay;
+        session.compositor = "/run/user/1000/wayland-0";
+        session.compositorReachable = c.reachable;
+        EXPECT_EQ(WaylandUnusable(session, c.available), c.line) << c.what;
+    }
+}
+
 // Where the fake platform plugin lies, relative to a scratch folder, and where Qt is told to
 // look, relative to it as well.
 struct Place {

@@ -49,6 +49,16 @@ case $case_name in
     program_env=('QT_QPA_PLATFORM=xyz;abc')
     said="нет ни одной из платформ «xyz», «abc» / none of the platforms 'xyz', 'abc' exists \\(there are: .*\\)" outcome=ends ;;
   platform-list-ending-in-xcb) program_env=('QT_QPA_PLATFORM=xyz;xcb') outcome=runs ;;
+  wayland-session-without-x)
+    # A Wayland session without XWayland, its compositor not there: Qt would try Wayland, then
+    # X11, and abort. Where Qt's Wayland platform is installed, the compositor is what is missing.
+    program_env=(-u DISPLAY WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR="$work")
+    if ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
+      said="нет дисплея — не удалось подключиться к компоновщику Wayland «$work/wayland-none» / no display: cannot connect to the Wayland compositor '$work/wayland-none'"
+    else
+      said="сеанс Wayland без X-сервера, а платформа Qt для Wayland не установлена \\(пакет qt6-wayland\\) / a Wayland session without an X server \\(DISPLAY is not set\\), and Qt's Wayland platform is not installed \\(package qt6-wayland\\)"
+    fi
+    outcome=ends ;;
   *) fail "unknown case $case_name" ;;
 esac
 
@@ -64,7 +74,7 @@ if [ "$outcome" = ends ]; then
   [ "$(wc -l <"$work/program.err")" -eq 1 ] || fail "stderr is not one line"
   grep -qxE "natural-chains: $said" "$work/program.err" || fail "stderr does not say '$said'"
   # The platforms that are there include the ones this machine has.
-  for there in offscreen xcb; do
+  [[ $said == *"there are"* ]] && for there in offscreen xcb; do
     grep -qE "[:,] $there[,)]" "$work/program.err" || fail "the platforms said to be there lack $there"
   done
   diff <(echo "$before") <(state) >/dev/null || fail "the display changed"

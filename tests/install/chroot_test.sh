@@ -33,9 +33,11 @@ DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck "$source_dir/tools/build-de
 ! grep -Eq 'tests passed|Test project' "$work"/out/natural-chains_*_build.log || fail "nocheck did not keep the tests out of the build"
 deb=$(ls "$work"/out/natural-chains_*_"$(dpkg --print-architecture)".deb)
 cp "$deb" "$root/tmp/"
-# What the package needs first, so that what its own install and purge do shows alone (the
-# dependencies' maintainer scripts write files of their own that stay, as they should).
-in_root apt-get satisfy -y -qq "$(dpkg-deb -f "$deb" Depends)" >"$work/depends.log" 2>&1 ||
+# What the package needs and recommends first, so that what its own install and purge do shows
+# alone (the dependencies' maintainer scripts write files of their own that stay, as they should).
+wanted=$(dpkg-deb -f "$deb" Depends)
+recommended=$(dpkg-deb -f "$deb" Recommends)
+in_root apt-get satisfy -y -qq "$wanted${recommended:+, $recommended}" >"$work/depends.log" 2>&1 ||
   { tail -20 "$work/depends.log" >&2; fail "apt-get cannot satisfy the package's dependencies in a clean bookworm"; }
 before=$(files)
 in_root apt-get install -y -qq "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||

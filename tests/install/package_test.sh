@@ -84,6 +84,9 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/
 for wanted in fonts-liberation2 qt6-qpa-plugins; do
   grep -qx "$wanted" <<<"$depends" || die "Depends lacks $wanted: $(dpkg-deb -f "$deb" Depends)"
 done
+# Qt's Wayland platform, for Wayland sessions without XWayland.
+dpkg-deb -f "$deb" Recommends | tr ',' '\n' | sed 's/[[:space:]]//g' | grep -qx qt6-wayland ||
+  die "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
 # All of them can be had: this machine runs the program, so for every entry it has one of the
 # alternatives installed (a package installed for a second architecture too answers once for
 # each). The alternatives are the names one thing has on each release (the SVG image plugin).
