@@ -392,9 +392,16 @@ QRect TmainForm::CentredClient(const QRect& area) const {
 void TmainForm::WatchScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    // The window is placed for the mode switched to; without a switch, for the screen as it is.
-    screenSize_ = switched_ || !Measured(*screen) ? kFormDesign.switchedScreen / UsableRatio(*screen)
-                                                  : screen->geometry().size();
+    // The window is placed for the mode switched to; without a switch, for the screen as it is,
+    // which Qt may hear of only later where another copy has just switched it: as the switch
+    // read it then.
+    const qreal ratio = UsableRatio(*screen);
+    if (switched_ || !Measured(*screen))
+        screenSize_ = kFormDesign.switchedScreen / ratio;
+    else if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
+        screenSize_ = QSizeF(shared->width / ratio, shared->height / ratio).toSize();
+    else
+        screenSize_ = screen->geometry().size();
     connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
 }
 

@@ -400,6 +400,31 @@ case $scenario in
     [ -z "$(record)" ] || fail "the root window still holds $(record)"
     pass
     ;;
+  two-copies-together)
+    # Started at the same moment: one switches, the other joins it, and neither takes the
+    # switch for the desktop's change of the screen.
+    before=$(state)
+    "$program" </dev/null >/dev/null 2>"$work/first.err" &
+    first=$!
+    "$program" </dev/null >/dev/null 2>"$work/second.err" &
+    second=$!
+    for _ in $(seq 100); do
+      [ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" -eq 2 ] && break
+      sleep 0.1
+    done
+    [ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" -eq 2 ] || fail "two windows did not come"
+    sleep 1
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) with two copies running"
+    kill -TERM "$first" "$second"
+    for copy in "$first" "$second"; do
+      pid=$copy
+      expect_exit 143 "SIGTERM to copies started together"
+    done
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "not back at the mode found before"; }
+    cat "$work/first.err" "$work/second.err" >>"$work/program.err"
+    ! grep -q "changed the screen" "$work/program.err" || fail "a copy took the other's switch for the desktop's"
+    pass
+    ;;
   SIGINT-anytime | SIGTERM-anytime | SIGHUP-anytime)
     # From right after the start to a running window: the display always ends as it was, and
     # the program dies of the signal, whether it caught it or it came before the handler.
