@@ -308,6 +308,13 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
     return plan;
 }
 
+bool Listed(const Output& output, const OutputMode& mode) {
+    return std::any_of(output.modes.begin(), output.modes.end(), [&](const OutputMode& m) {
+        return m.width == mode.width && m.height == mode.height && m.refreshMilliHz == mode.refreshMilliHz &&
+               (m.id.empty() || mode.id.empty() || m.id == mode.id);
+    });
+}
+
 OutputLayout PlanRestore(const OutputLayout& original, const OutputLayout& now, const std::string& switched) {
     OutputLayout target;
     target.logical = original.logical;
@@ -316,7 +323,13 @@ OutputLayout PlanRestore(const OutputLayout& original, const OutputLayout& now, 
         const bool relit = o.name == switched && std::find(now.dark.begin(), now.dark.end(), o.name) != now.dark.end();
         if (present == nullptr && !relit) continue;
         Output back = o;
-        if (present != nullptr) back.modes = present->modes;
+        if (present != nullptr) {
+            back.modes = present->modes;
+            // A first mode no longer listed (deleted meanwhile) gives way to the listed mode of
+            // its size nearest its refresh; an output that lists none takes any.
+            if (!Listed(back, back.mode) && !back.modes.empty())
+                if (const auto nearest = NearestMode(back, back.mode.width, back.mode.height)) back.mode = *nearest;
+        }
         target.outputs.push_back(back);
     }
     const Output* before = FindOutput(original, switched);

@@ -95,6 +95,9 @@ const Output* FindOutput(const OutputLayout& layout, const std::string& name);
 // the screen where `wanted` gives it. The lists of modes are not compared.
 bool Shows(const OutputLayout& now, const OutputLayout& wanted);
 
+// Whether `output` lists `mode`: its size and refresh, and its id where both have one.
+bool Listed(const Output& output, const OutputMode& mode);
+
 // The layout as lines ("layout ...", "screen ...", "output ...", "dark ..."), and back: nothing
 // for lines that do not make a whole layout of sane values, with `why` saying what was wrong.
 std::vector<std::string> FormatLayout(const OutputLayout& layout);

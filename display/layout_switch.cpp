@@ -15,6 +15,9 @@
 
 namespace {
 
+// Whether any output of `original` is in `now`, lit or dark.
+bool AnyOutputHere(const OutputLayout& original, const OutputLayout& now);
+
 class LayoutSwitch final : public DisplayModeSwitch {
 public:
     LayoutSwitch(std::unique_ptr<DisplayOutputs> outputs, DisplayModeDiagnostics diagnostics)
@@ -209,7 +212,10 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
             Tell(problem + "; the mode was not put back");
             return RestoreResult::Failed;
         }
-        if (!Fits(record->original, *now, outputs_->Custom(), why)) {
+        // The record names this guard's copy: it is that copy's first layout, put back as that
+        // copy's own end would (a first mode no longer listed gives way to a listed one of its
+        // size). Only a record none of whose outputs is here is dropped.
+        if (!Fits(record->original, *now, outputs_->Custom(), why) && !AnyOutputHere(record->original, *now)) {
             Tell("the record " + step->RecordPlace() + " does not fit this display (" + why + "); it is dropped");
             step->RemoveRecord();
             return RestoreResult::Failed;
@@ -242,11 +248,12 @@ bool LayoutSwitch::PutBack(OutputsStep& step, const OutputLayout& original, cons
     return true;
 }
 
-bool Listed(const Output& output, const OutputMode& mode) {
-    return std::any_of(output.modes.begin(), output.modes.end(), [&](const OutputMode& m) {
-        return m.width == mode.width && m.height == mode.height && m.refreshMilliHz == mode.refreshMilliHz &&
-               (m.id.empty() || mode.id.empty() || m.id == mode.id);
-    });
+bool AnyOutputHere(const OutputLayout& original, const OutputLayout& now) {
+    return std::any_of(original.outputs.begin(), original.outputs.end(),
+                       [&](const Output& o) {
+                           return FindOutput(now, o.name) != nullptr ||
+                                  std::find(now.dark.begin(), now.dark.end(), o.name) != now.dark.end();
+                       });
 }
 
 }  // namespace

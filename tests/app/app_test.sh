@@ -578,6 +578,23 @@ case $scenario in
     fi
     pass
     ;;
+  SIGKILL-after-the-first-mode-went)
+    # The screen starts at a mode the user added (1920x1080 at 50 Hz), which is deleted while
+    # the program has the screen at 1600x900; then SIGKILL. The guard puts back a listed mode
+    # of the first size, as the program's own end would, rather than leave the screen switched.
+    xrandr --output "$WITH_XSERVER_OUTPUT" --mode 1920x1080_50 || fail "cannot start at the added 1920x1080 at 50 Hz"
+    start_program
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs"
+    xrandr --delmode "$WITH_XSERVER_OUTPUT" 1920x1080_50 && xrandr --rmmode 1920x1080_50 ||
+      fail "cannot delete the first mode"
+    kill -KILL "$pid"
+    expect_exit 137 SIGKILL
+    for _ in $(seq 100); do [ -z "$(record)" ] && [ "$(screen_size)" = 1920x1080 ] && break; sleep 0.02; done
+    [ "$(screen_size)" = 1920x1080 ] || fail "the screen is $(screen_size) after SIGKILL, not back at 1920x1080"
+    xrandr | grep -q "^$WITH_XSERVER_OUTPUT connected.* 1920x1080+0+0" || fail "the output is not at 1920x1080: $(xrandr)"
+    [ -z "$(record)" ] || fail "the guard left the record $(record)"
+    pass
+    ;;
   SIGKILL-guarded)
     # A killed copy cannot restore; its guard does, at once.
     before=$(state)

@@ -186,6 +186,22 @@ TEST(PlanSwitch, SaysWhyAndWhereItStays) {
     EXPECT_EQ(plan.problem, "the display VNC-0 lists no 1600x900 mode; staying at 1920x1080@60Hz at 0,0");
 }
 
+TEST(PlanRestore, AFirstModeDeletedMeanwhileGivesWayToAListedOneOfItsSize) {
+    // Found at a mode added by hand, 1920 x 1080 at 50 Hz (id 90), deleted while switched:
+    // what is listed now of that size is 60 and 75 Hz, and 60 is nearer.
+    OutputMode added = M(1920, 1080, 50000);
+    added.id = "90";
+    const OutputLayout original = Layout({Screen("DP-1", added, 0, 0, {M(1920, 1080), added}, true)});
+    const OutputLayout now =
+        Layout({Screen("DP-1", M(1600, 900), 0, 0, {M(1920, 1080, 60000), M(1920, 1080, 75000), M(1600, 900)}, true)});
+    const OutputLayout target = PlanRestore(original, now, "DP-1");
+    ASSERT_EQ(target.outputs.size(), 1u);
+    EXPECT_EQ(target.outputs[0].mode, M(1920, 1080, 60000));
+    // Still listed, it is the one put back.
+    const OutputLayout kept = Layout({Screen("DP-1", M(1600, 900), 0, 0, {M(1920, 1080), added, M(1600, 900)}, true)});
+    EXPECT_EQ(PlanRestore(original, kept, "DP-1").outputs[0].mode, added);
+}
+
 struct RestoreCase {
     const char* name;
     OutputLayout original;
