@@ -20,6 +20,7 @@
 #include "environment_check.h"
 #include "display_guard.h"
 #include "quit_on_signal.h"
+#include "wayland_socket.h"
 
 std::optional<int> RunAnotherRole(int argc, char* argv[]) {
     if (IsDisplayGuard(argc, argv)) return RunDisplayGuard(argc, argv);
@@ -52,18 +53,12 @@ std::string TooFewDescriptors() {
            std::to_string(kDescriptorsNeeded) + ", so it does not start and the screen is left as it is";
 }
 
-// The compositor's socket as libwayland finds it: WAYLAND_DISPLAY, a path or a name in
-// XDG_RUNTIME_DIR ("wayland-0" when unset), and whether it takes a connection. A socket handed
-// over in WAYLAND_SOCKET is taken to be there.
+// The compositor's socket (WaylandSocketPath) and whether it takes a connection. A socket
+// handed over in WAYLAND_SOCKET is taken to be there.
 std::pair<std::string, bool> WaylandCompositor() {
     if (std::getenv("WAYLAND_SOCKET") != nullptr) return {"WAYLAND_SOCKET", true};
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    std::string path = name != nullptr && *name != '\0' ? name : "wayland-0";
-    if (path.front() != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime == nullptr || *runtime == '\0') return {path + " (XDG_RUNTIME_DIR is not set)", false};
-        path = std::string(runtime) + "/" + path;
-    }
+    const std::string path = WaylandSocketPath();
+    if (path.empty()) return {"WAYLAND_DISPLAY (XDG_RUNTIME_DIR is not set)", false};
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return {path, false};

@@ -7,7 +7,8 @@
 #include "layout_switch.h"
 
 // The files a Wayland backend keeps in $XDG_RUNTIME_DIR, which lives as long as the session:
-// the switch protocol's record (natural-chains-<backend>.record, as the X11 record lives on the
+// the switch protocol's record (natural-chains-<backend>-<compositor>.record, wayland_socket.h;
+// as the X11 record lives on the
 // root window), a lock beside it held for a whole step, and one lock file a copy, locked for as
 // long as the copy holds the switch: the kernel lets go of that lock the moment the copy dies.
 //

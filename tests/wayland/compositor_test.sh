@@ -255,6 +255,8 @@ case $compositor in
 
     start_program
     expect_mode 1600x900 "while the program runs"
+    ls "$XDG_RUNTIME_DIR" | grep -q '^natural-chains-gnome-[0-9a-f]*-[0-9a-f]*\.record$' ||
+      fail "no record of this compositor while the program runs: $(ls "$XDG_RUNTIME_DIR" | tr '\n' ' ')"
     kill -KILL "$pid"
     t0=$(date +%s%N)
     expect_exit 137 SIGKILL
@@ -262,7 +264,8 @@ case $compositor in
     expect_applied 6 "by the third switch and the guard's restore"
     echo "$compositor: the guard put 1920x1080 back $((($(date +%s%N) - t0) / 1000000)) ms after SIGKILL"
     # The guard removes the record once it has read the mode back, a moment after the restore.
-    wait_for "the record's removal after the guard's restore" 2 test ! -e "$XDG_RUNTIME_DIR/natural-chains-gnome.record"
+    wait_for "the record's removal after the guard's restore" 2 \
+      bash -c '! ls "$XDG_RUNTIME_DIR" | grep -q "^natural-chains-gnome-.*\.record$"'
     ;;
   gnome-one-mode | kwin)
     before=$($mode) || fail "cannot read the outputs"

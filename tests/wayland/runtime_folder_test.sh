@@ -77,6 +77,10 @@ print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"
   *) fail "unknown group" ;;
 esac
 
+# The record's name for the compositor of $socket: its socket's device and inode, in hex.
+read -r socket_device socket_inode < <(stat -L -c '%d %i' "$socket")
+record_name=$(printf 'natural-chains-wlroots-%x-%x.record' "$socket_device" "$socket_inode")
+
 expect_mode() {  # expect_mode WxH WHEN: within 10 s (a loaded machine starts the switch late)
   local now
   for _ in $(seq 200); do now=$(mode); [ "$now" = "$1" ] && return 0; sleep 0.05; done
@@ -120,11 +124,11 @@ case $group in
     switch_and_restore missing XDG_RUNTIME_DIR="$work/nowhere" && undone missing
     install -d -m 500 -o nobody "$work/read-only"
     switch_and_restore read-only XDG_RUNTIME_DIR="$work/read-only" && undone read-only
-    install -d -m 700 -o nobody "$work/folder-in-the-way" "$work/folder-in-the-way/natural-chains-wlroots.record"
+    install -d -m 700 -o nobody "$work/folder-in-the-way" "$work/folder-in-the-way/$record_name"
     switch_and_restore folder-in-the-way XDG_RUNTIME_DIR="$work/folder-in-the-way" && undone folder-in-the-way
     ;;
   files)
-    record=$runtime/natural-chains-wlroots.record
+    record=$runtime/$record_name
     mkfifo "$record"
     switch_and_restore fifo XDG_RUNTIME_DIR="$runtime"
     grep -q "is not read: it is not a plain file" "$work/fifo.err" || fail "fifo: stderr does not say the record was not read"
@@ -142,9 +146,9 @@ case $group in
     shared=$work/shared
     mkdir -m 1777 "$shared"
     echo "a teacher's file" >"$work/victim"
-    ln -s "$work/victim" "$shared/natural-chains-wlroots.record"
-    ln -s "$work/victim" "$shared/natural-chains-wlroots.record.new"
-    ln -s "$work/planted" "$shared/natural-chains-wlroots.record.lock"
+    ln -s "$work/victim" "$shared/$record_name"
+    ln -s "$work/victim" "$shared/$record_name.new"
+    ln -s "$work/planted" "$shared/$record_name.lock"
     ln -s "$socket" "$shared/wayland-test"
     listing=$(ls -la "$shared" | awk '{ print $1, $NF }')
     switch_and_restore world-writable XDG_RUNTIME_DIR="$shared" && undone world-writable
