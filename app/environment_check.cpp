@@ -249,7 +249,7 @@ std::string WaylandUnusable(const WaylandSession& session, const std::vector<std
     }
     if (session.compositorReachable) return {};
     const std::string compositor = OneLine(session.compositor);
-    return "нет дисплея — не удалось подключиться к компоновщику Wayland «" + compositor +
+    return "нет дисплея — не удалось подключиться к композитору Wayland «" + compositor +
            "» / no display: cannot connect to the Wayland compositor '" + compositor + "'";
 }
 

@@ -225,7 +225,7 @@ TEST(WaylandUnusable, SaysWhyOnlyWhereQtCanStartThroughWaylandAlone) {
         "сеанс Wayland без X-сервера, а платформа Qt для Wayland не установлена (пакет qt6-wayland) / a Wayland session "
         "without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed (package qt6-wayland)";
     const std::string noCompositor =
-        "нет дисплея — не удалось подключиться к компоновщику Wayland «/run/user/1000/wayland-0» / no display: cannot "
+        "нет дисплея — не удалось подключиться к композитору Wayland «/run/user/1000/wayland-0» / no display: cannot "
         "connect to the Wayland compositor '/run/user/1000/wayland-0'";
     struct Case {
         const char* what;

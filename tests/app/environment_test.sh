@@ -54,7 +54,7 @@ case $case_name in
     # X11, and abort. Where Qt's Wayland platform is installed, the compositor is what is missing.
     program_env=(-u DISPLAY WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR="$work")
     if ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
-      said="нет дисплея — не удалось подключиться к компоновщику Wayland «$work/wayland-none» / no display: cannot connect to the Wayland compositor '$work/wayland-none'"
+      said="нет дисплея — не удалось подключиться к композитору Wayland «$work/wayland-none» / no display: cannot connect to the Wayland compositor '$work/wayland-none'"
     else
       said="сеанс Wayland без X-сервера, а платформа Qt для Wayland не установлена \\(пакет qt6-wayland\\) / a Wayland session without an X server \\(DISPLAY is not set\\), and Qt's Wayland platform is not installed \\(package qt6-wayland\\)"
     fi
