@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -33,6 +34,11 @@ constexpr char kGuardProgram[] = "natural-chains-display-guard";
 // What the program writes to the guard once the display is back: anything else, or nothing
 // before the pipe closes, means it went without restoring.
 constexpr char kRestored = 'R';
+// What the program found, handed over after its switch: kFound, the length of the text in
+// decimal, a newline, then the text (a layout's lines, each ending in a newline).
+constexpr char kFound = 'L';
+// No layout comes near this; a longer text is not read.
+constexpr std::size_t kFoundMost = 64 * 1024;
 // The read end of the pipe, in the guard.
 constexpr int kGuardFd = 3;
 // The guard's exit status, after the pipe closed without kRestored: what its restore did.
@@ -84,7 +90,9 @@ public:
 
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override {
         StartGuard();
-        return inner_->SetDisplayMode(width, height);
+        const bool switched = inner_->SetDisplayMode(width, height);
+        TellFound();
+        return switched;
     }
 
     RestoreResult Restore() override {
@@ -100,7 +108,10 @@ public:
 
     std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }
     std::string HolderToken() const override { return inner_->HolderToken(); }
-    RestoreResult RestoreAbandoned(const std::string& token) override { return inner_->RestoreAbandoned(token); }
+    std::vector<std::string> FoundLayout() const override { return inner_->FoundLayout(); }
+    RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) override {
+        return inner_->RestoreAbandoned(token, found);
+    }
 
 private:
     // Without a guard the switch still goes ahead: this copy puts back what it found; only a
@@ -183,16 +194,31 @@ private:
         }
     }
 
+    // Hands the guard what this copy found, so that it can put that back should the record be
+    // lost: kFound, the length in decimal and a newline, then the lines.
+    void TellFound() {
+        const std::vector<std::string> lines = inner_->FoundLayout();
+        if (guard_ <= 0 || lines.empty()) return;
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        const std::string message = kFound + std::to_string(text.size()) + "\n" + text;
+        WriteWithoutBrokenPipe(pipe_, message);
+    }
+
+    static void WriteWithoutBrokenPipe(int fd, char byte) { WriteWithoutBrokenPipe(fd, std::string(1, byte)); }
     // A guard that died has closed its end: the write then fails (EPIPE) rather than ending
     // the program by SIGPIPE.
-    static void WriteWithoutBrokenPipe(int fd, char byte) {
+    static void WriteWithoutBrokenPipe(int fd, const std::string& bytes) {
         sigset_t pipeSignal;
         sigset_t previous;
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         ssize_t written = 0;
-        while ((written = write(fd, &byte, 1)) < 0 && errno == EINTR) {}
+        for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(written)) {
+            while ((written = write(fd, bytes.data() + at, bytes.size() - at)) < 0 && errno == EINTR) {}
+            if (written <= 0) break;
+        }
         if (written < 0 && errno == EPIPE && !sigismember(&previous, SIGPIPE)) {
             const timespec none{};
             while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {}
@@ -230,6 +256,42 @@ bool HoldsOtherEnd(long pid, ino_t pipe) {
     return found;
 }
 
+// One byte from the pipe; nothing at its end or on an error.
+std::optional<char> ReadByte() {
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = read(kGuardFd, &byte, 1)) < 0 && errno == EINTR) {}
+    return got == 1 ? std::optional<char>(byte) : std::nullopt;
+}
+
+// After kFound: the length, a newline and the text, split into its lines.
+std::optional<std::vector<std::string>> ReadFound() {
+    std::size_t length = 0;
+    for (int digits = 0;; ++digits) {
+        const std::optional<char> c = ReadByte();
+        if (!c || digits > 6) return std::nullopt;
+        if (*c == '\n' && digits > 0) break;
+        if (*c < '0' || *c > '9') return std::nullopt;
+        length = length * 10 + static_cast<std::size_t>(*c - '0');
+    }
+    if (length > kFoundMost) return std::nullopt;
+    std::string text(length, '\0');
+    for (std::size_t at = 0; at < length;) {
+        const ssize_t got = read(kGuardFd, text.data() + at, length - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        at += static_cast<std::size_t>(got);
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) return std::nullopt;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::unique_ptr<DisplayModeSwitch> Guarded(std::unique_ptr<DisplayModeSwitch> inner, DisplayBackend backend,
@@ -259,14 +321,19 @@ int RunDisplayGuard(int argc, char** argv) {
     // The terminal's signals are for the program, which restores and then tells the guard;
     // the guard goes when the pipe closes.
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_IGN);
-    char said = 0;
-    ssize_t got = 0;
-    while ((got = read(kGuardFd, &said, 1)) < 0 && errno == EINTR) {}
-    if (got == 1 && said == kRestored) return kGuardRestored;
+    std::vector<std::string> found;
+    for (;;) {
+        const std::optional<char> said = ReadByte();
+        if (said == kRestored) return kGuardRestored;
+        if (said != kFound) break;
+        // A text that does not read whole leaves what came before.
+        if (std::optional<std::vector<std::string>> lines = ReadFound(); lines) found = std::move(*lines);
+        else break;
+    }
     auto left = MakeDisplayModeSwitch(*backend, display, [](std::string_view line) {
         std::fprintf(stderr, "natural-chains (guard): %.*s\n", static_cast<int>(line.size()), line.data());
     });
-    switch (left->RestoreAbandoned(token)) {
+    switch (left->RestoreAbandoned(token, found)) {
     case DisplayModeSwitch::RestoreResult::Restored: return kGuardRestored;
     case DisplayModeSwitch::RestoreResult::LeftToOtherCopies: return kGuardLeftToOthers;
     case DisplayModeSwitch::RestoreResult::NothingHeld: return kGuardNothingHeld;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Switches the primary display to another mode for the program's lifetime and puts back
 // exactly the configuration that was in force before (mode, refresh, rotation, position),
@@ -46,11 +47,16 @@ public:
     // that its guard can be told; empty for a backend without holders.
     virtual std::string HolderToken() const { return {}; }
 
+    // What this copy found when it switched (or what the copy it joined found), as the lines
+    // of a layout (display_layout.h), for its guard; empty while it holds no switch.
+    virtual std::vector<std::string> FoundLayout() const { return {}; }
     // For the guard (display_guard.h): once the copy holding `token` is seen to be gone, puts
-    // back the switch it left behind, unless other copies still hold it. Nothing when that copy
-    // held no switch here, or still lives.
-    virtual RestoreResult RestoreAbandoned(const std::string& token) {
+    // back the switch it left behind, unless other copies still hold it: what the record says
+    // that copy found, or, where the record is gone or no longer names it, `found` (what the
+    // copy told its guard). Nothing when that copy held no switch here, or still lives.
+    virtual RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) {
         static_cast<void>(token);
+        static_cast<void>(found);
         return RestoreResult::NothingHeld;
     }
 };

@@ -27,7 +27,10 @@ public:
     bool SetDisplayMode(std::uint16_t width, std::uint16_t height) override;
     RestoreResult Restore() override;
     std::string HolderToken() const override { return self_.token; }
-    RestoreResult RestoreAbandoned(const std::string& token) override;
+    std::vector<std::string> FoundLayout() const override {
+        return original_ ? FormatLayout(*original_) : std::vector<std::string>{};
+    }
+    RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) override;
     std::optional<Area> SharedArea() const override { return shared_; }
 
 private:
@@ -186,8 +189,12 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFound(const OutputLayout& 
     return back ? RestoreResult::Restored : RestoreResult::Failed;
 }
 
-DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::string& token) {
+DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::string& token,
+                                                                const std::vector<std::string>& found) {
     const Holder gone{token};
+    // What the copy told its guard: put back where the record is lost (never written, or
+    // removed by another client meanwhile).
+    const std::optional<OutputLayout> told = found.empty() ? std::nullopt : ParseLayout(found);
     // The system releases a dead copy's claim a moment after the copy is gone: that moment is
     // waited for, a short while.
     for (int attempt = 0; attempt < 150; ++attempt) {
@@ -195,33 +202,39 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
         const std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
         if (!step) return RestoreResult::NothingHeld;
         std::optional<SwitchRecord> record = Recorded(*step);
-        if (!record || std::find(record->holders.begin(), record->holders.end(), gone) == record->holders.end())
-            return RestoreResult::NothingHeld;
+        const bool named =
+            record && std::find(record->holders.begin(), record->holders.end(), gone) != record->holders.end();
+        if (!named && !told) return RestoreResult::NothingHeld;
         if (step->Alive(gone)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
-        if (!record->holders.empty()) {
-            if (!step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
-            return RestoreResult::LeftToOtherCopies;
+        if (record) {
+            // Copies that still hold a switch here put it back at their own end.
+            std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
+            if (!record->holders.empty()) {
+                if (named && !step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
+                return RestoreResult::LeftToOtherCopies;
+            }
         }
+        const OutputLayout& original = named ? record->original : *told;
+        if (!named) Tell("the record " + step->RecordPlace() + " is gone; putting back what the program told its guard");
         const std::optional<OutputLayout> now = step->Read(problem);
         std::string why;
         if (!now) {
             Tell(problem + "; the mode was not put back");
             return RestoreResult::Failed;
         }
-        // The record names this guard's copy: it is that copy's first layout, put back as that
-        // copy's own end would (a first mode no longer listed gives way to a listed one of its
-        // size). Only a record none of whose outputs is here is dropped.
-        if (!Fits(record->original, *now, outputs_->Custom(), why) && !AnyOutputHere(record->original, *now)) {
+        // The copy's first layout, put back as that copy's own end would (a first mode no longer
+        // listed gives way to a listed one of its size). Only one none of whose outputs is here
+        // is dropped.
+        if (!Fits(original, *now, outputs_->Custom(), why) && !AnyOutputHere(original, *now)) {
             Tell("the record " + step->RecordPlace() + " does not fit this display (" + why + "); it is dropped");
-            step->RemoveRecord();
+            if (record) step->RemoveRecord();
             return RestoreResult::Failed;
         }
-        if (!PutBack(*step, record->original, *now)) return RestoreResult::Failed;
-        step->RemoveRecord();
+        if (!PutBack(*step, original, *now)) return RestoreResult::Failed;
+        if (record) step->RemoveRecord();
         Tell("put the display back, which the program had not");
         return RestoreResult::Restored;
     }

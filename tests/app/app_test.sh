@@ -578,6 +578,22 @@ case $scenario in
     fi
     pass
     ;;
+  SIGKILL-after-the-record-went)
+    # Another client removes the record from the root window while the program runs; then
+    # SIGKILL. The guard puts back what the program told it it found, and says so.
+    before=$(state)
+    start_program
+    [ -n "$(record)" ] || fail "no record while the program runs"
+    xprop -root -remove _NATURAL_CHAINS_SAVED_MODE
+    [ -z "$(record)" ] || fail "the record could not be removed"
+    kill -KILL "$pid"
+    expect_exit 137 SIGKILL
+    for _ in $(seq 100); do [ "$(screen_size)" = 1920x1080 ] && break; sleep 0.02; done
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the guard did not put the display back"; }
+    grep -q "natural-chains (guard): display mode: the record .* is gone; putting back what the program told its guard" \
+      "$work/program.err" || fail "the guard did not say it went by what it was told"
+    pass
+    ;;
   SIGKILL-after-the-first-mode-went)
     # The screen starts at a mode the user added (1920x1080 at 50 Hz), which is deleted while
     # the program has the screen at 1600x900; then SIGKILL. The guard puts back a listed mode

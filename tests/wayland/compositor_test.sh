@@ -325,10 +325,15 @@ case $compositor in
       expect_mode 1600x900 "while the program runs"
       xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || echo "$compositor: (sway keeps no _NET_WM_STATE)"
       echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x "," y }')"
+      # The record removed meanwhile (another client, a cleaner of the runtime folder): the guard
+      # goes by what the program told it. (GNOME's case above keeps its record.)
+      ls "$work/program-runtime" | grep -q '^natural-chains-wlroots-.*\.record$' || fail "no record while the program runs"
+      rm -f "$work/program-runtime"/natural-chains-wlroots-*.record
       kill -KILL "$pid"
       expect_exit 137 SIGKILL
-      expect_mode 1920x1080 "within a second of SIGKILL" 1
-      echo "$compositor: the guard put 1920x1080 back after SIGKILL"
+      expect_mode 1920x1080 "within a second of SIGKILL, its record removed" 1
+      said "is gone; putting back what the program told its guard"
+      echo "$compositor: the guard put 1920x1080 back after SIGKILL, its record removed"
     fi
     ;;
 esac
