@@ -8,10 +8,11 @@
 
 // A display switch that cannot be left behind: before the switch it starts a guard, a small
 // program of its own (app/display_guard_main.cpp; where it is missing, the program itself run
-// again in the guard role), which blocks on a pipe. The program tells the guard once it has
-// restored; should the pipe close without that (a crash, SIGKILL), the guard waits until the
-// copy's claim on the display is seen to be gone and puts the display back through the same
-// backend, on behalf of the copy that went. A copy whose own restore failed (the connection
+// again in the guard role), which blocks on a pipe. Over it the program hands the guard the
+// layout it found, once it has switched, and tells it once it has restored; should the pipe
+// close without that (a crash, SIGKILL), the guard waits until the copy's claim on the display
+// is seen to be gone and puts the display back through the same backend, on behalf of the copy
+// that went: what the record says, or what it was handed where the record is gone. A copy whose own restore failed (the connection
 // that held its claim closed from outside, a refusal) closes the pipe without a word too, so that
 // the guard tries over a connection of its own, and takes the guard's status as what became of
 // the display. The program waits for its guard a few seconds at most. The backend's own record (the root window, or
