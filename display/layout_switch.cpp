@@ -167,15 +167,8 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::Restore() {
 
 DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFound(const OutputLayout& original) {
     std::string problem;
-    std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
-    std::optional<OutputLayout> now = step ? step->Read(problem) : std::nullopt;
-    if (!now) {
-        // Once more: where the connection that held the claim was closed from outside, the
-        // platform has found out by now and takes a connection of its own.
-        step.reset();
-        step = outputs_->Begin(problem);
-        now = step ? step->Read(problem) : std::nullopt;
-    }
+    const std::unique_ptr<OutputsStep> step = outputs_->Begin(problem);
+    const std::optional<OutputLayout> now = step ? step->Read(problem) : std::nullopt;
     if (!now) {
         Tell(problem + "; the mode was not put back");
         return RestoreResult::Failed;

@@ -577,9 +577,6 @@ public:
     ~X11Outputs() override { Release(); }
     std::string Who() const override { return "the X server"; }
     std::unique_ptr<OutputsStep> Begin(std::string& problem) override {
-        // The connection that holds the claim closed from outside (xkill): the claim is gone
-        // with it, and the steps go over a connection of their own.
-        if (held_ != nullptr && xcb_connection_has_error(held_) != 0) Release();
         auto step = std::make_unique<X11Step>(name_, held_, heldScreen_, held_ != nullptr ? &known_ : nullptr);
         if (!step->Start(problem)) return nullptr;
         return step;

@@ -476,8 +476,8 @@ case $scenario in
     ;;
   holder-connection-closed)
     # Another client closes the connection that holds the program's claim (xkill on the window
-    # that owns its selection): the restore goes over a connection of its own, and Escape ends
-    # with status 0, the display as before and the record gone.
+    # that owns its selection): the program's own restore cannot reach the display over it, so
+    # its guard puts the display back, and Escape ends with status 0 and the record gone.
     before=$(state)
     start_program
     token=$(record | grep -o 'holder [0-9a-f]*' | head -n 1 | cut -d' ' -f2)
@@ -489,7 +489,9 @@ case $scenario in
     expect_exit 0 "Escape after its claim's connection was closed"
     diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display was not put back"; }
     [ -z "$(record)" ] || fail "the record is left: $(record)"
-    ! grep -q "not put back" "$work/program.err" || fail "a restore failed: $(cat "$work/program.err")"
+    grep -q "the mode was not put back" "$work/program.err" || fail "the program did not say its own restore failed"
+    grep -q "natural-chains (guard): display mode: put the display back" "$work/program.err" ||
+      fail "the guard did not say it put the display back"
     pass
     ;;
   refused-restore | refused-restore-twice)
