@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
 namespace {
+
+// The last line of FoundLayout: the size switched to.
+const std::string kSwitchedLine = "switched ";
 
 // Whether any output of `original` is in `now`, lit or dark.
 bool AnyOutputHere(const OutputLayout& original, const OutputLayout& now);
@@ -28,7 +32,10 @@ public:
     RestoreResult Restore() override;
     std::string HolderToken() const override { return self_.token; }
     std::vector<std::string> FoundLayout() const override {
-        return original_ ? FormatLayout(*original_) : std::vector<std::string>{};
+        if (!original_) return {};
+        std::vector<std::string> lines = FormatLayout(*original_);
+        lines.push_back(kSwitchedLine + std::to_string(width_) + "x" + std::to_string(height_));
+        return lines;
     }
     RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) override;
     std::optional<Area> SharedArea() const override { return shared_; }
@@ -51,6 +58,10 @@ private:
     bool holding_ = false;
     // What this copy found at its start: the layout its end puts back.
     std::optional<OutputLayout> original_;
+    // The size switched to (or joined), which the guard looks for before it goes by what it was
+    // told.
+    std::uint16_t width_ = 0;
+    std::uint16_t height_ = 0;
     std::optional<Area> shared_;
 };
 
@@ -135,6 +146,8 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     // a claim to list or a record to write, the switch goes ahead all the same: this copy puts
     // back what it found; only a crash could not be undone.
     original_ = shared ? record->original : *now;
+    width_ = width;
+    height_ = height;
     holding_ = true;
     SwitchRecord next = shared ? *record : SwitchRecord{*now, {}};
     if (!claimed) {
@@ -193,8 +206,14 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
                                                                 const std::vector<std::string>& found) {
     const Holder gone{token};
     // What the copy told its guard: put back where the record is lost (never written, or
-    // removed by another client meanwhile).
-    const std::optional<OutputLayout> told = found.empty() ? std::nullopt : ParseLayout(found);
+    // removed by another client meanwhile), but only on a display that still shows the switch
+    // (a server that went away may have left its number to another, never to be touched).
+    std::optional<OutputLayout> told;
+    int toldWidth = 0;
+    int toldHeight = 0;
+    if (!found.empty() && found.back().starts_with(kSwitchedLine) &&
+        std::sscanf(found.back().c_str() + kSwitchedLine.size(), "%dx%d", &toldWidth, &toldHeight) == 2)
+        told = ParseLayout({found.begin(), found.end() - 1});
     // The system releases a dead copy's claim a moment after the copy is gone: that moment is
     // waited for, a short while.
     for (int attempt = 0; attempt < 150; ++attempt) {
@@ -218,12 +237,20 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
             }
         }
         const OutputLayout& original = named ? record->original : *told;
-        if (!named) Tell("the record " + step->RecordPlace() + " is gone; putting back what the program told its guard");
         const std::optional<OutputLayout> now = step->Read(problem);
         std::string why;
         if (!now) {
             Tell(problem + "; the mode was not put back");
             return RestoreResult::Failed;
+        }
+        if (!named) {
+            const Output* switched = SwitchedOutput(original);
+            const Output* shown = switched != nullptr ? FindOutput(*now, switched->name) : nullptr;
+            if (shown == nullptr || shown->mode.width != toldWidth || shown->mode.height != toldHeight) {
+                Tell("the record " + step->RecordPlace() + " is gone and the display does not show the switch; it is left as it is");
+                return RestoreResult::NothingHeld;
+            }
+            Tell("the record " + step->RecordPlace() + " is gone; putting back what the program told its guard");
         }
         // The copy's first layout, put back as that copy's own end would (a first mode no longer
         // listed gives way to a listed one of its size). Only one none of whose outputs is here

@@ -594,6 +594,20 @@ case $scenario in
       "$work/program.err" || fail "the guard did not say it went by what it was told"
     pass
     ;;
+  SIGKILL-after-the-record-went-and-a-mode-set-by-hand)
+    # The record removed, then a mode chosen by hand (1280x1024), then SIGKILL: the display no
+    # longer shows the switch, and what the guard was told is not put over the choice.
+    start_program
+    xprop -root -remove _NATURAL_CHAINS_SAVED_MODE
+    xrandr --output "$WITH_XSERVER_OUTPUT" --mode 1280x1024 || fail "cannot set 1280x1024 by hand"
+    kill -KILL "$pid"
+    expect_exit 137 SIGKILL
+    sleep 1
+    [ "$(screen_size)" = 1280x1024 ] || fail "the screen is $(screen_size) after SIGKILL, not the 1280x1024 set by hand"
+    grep -q "natural-chains (guard): display mode: the record .* is gone and the display does not show the switch; it is left as it is" \
+      "$work/program.err" || fail "the guard did not say why it left the display alone"
+    pass
+    ;;
   SIGKILL-after-the-first-mode-went)
     # The screen starts at a mode the user added (1920x1080 at 50 Hz), which is deleted while
     # the program has the screen at 1600x900; then SIGKILL. The guard puts back a listed mode
