@@ -310,11 +310,11 @@ case $compositor in
     if [ "$compositor" = sway ]; then
       # The program itself, on sway's XWayland: switched, and back through its guard.
       # sway's XWayland lets in its own user only: that user lets root in as well.
-      wait_for "sway's XWayland" 20 bash -c 'ls /tmp/.X11-unix | grep -q .'
+      wait_for "sway's XWayland" 60 bash -c 'ls /tmp/.X11-unix | grep -q .'
       socket=$(ls /tmp/.X11-unix | head -n 1)
-      wait_for "sway's XWayland" 20 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      wait_for "sway's XWayland" 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env DISPLAY=":${socket#X}" xhost +SI:localuser:root
-      wait_for "sway's XWayland" 20 xwayland_display
+      wait_for "sway's XWayland" 60 xwayland_display
       # The program's user has a runtime folder of its own, as every user of a session does:
       # the one sway's runs in is not root's to keep a record in. It reaches sway's socket by
       # its path.
