@@ -9,6 +9,7 @@
 #include "wayland_connection.h"
 
 #include <wlr-output-management-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 
 #include <cmath>
 #include <memory>
@@ -34,11 +35,14 @@ struct Head {
 };
 
 // An output as wl_output tells of it: the only place that gives the size of a custom mode,
-// which the manager names no mode object for (a headless output has nothing else).
+// which the manager names no mode object for (a headless output has nothing else). Its place
+// comes from xdg_output: wlroots sends wl_output's geometry as 0,0 for every output.
 struct WlOutput {
     wl_output* object = nullptr;
+    zxdg_output_v1* logical = nullptr;
     std::string name;
     OutputMode current;
+    bool placed = false;
     int x = 0, y = 0;
 };
 
@@ -46,7 +50,9 @@ struct WlOutput {
 struct Heads {
     zwlr_output_manager_v1* manager = nullptr;
     std::vector<std::unique_ptr<Head>> heads;
+    // In the order the compositor announced them, the first one first.
     std::vector<std::unique_ptr<WlOutput>> outputs;
+    zxdg_output_manager_v1* logical = nullptr;
     std::uint32_t serial = 0;
     bool done = false;
     ~Heads() {
@@ -54,17 +60,17 @@ struct Heads {
             for (auto& mode : head->modes) zwlr_output_mode_v1_destroy(mode->object);
             zwlr_output_head_v1_destroy(head->object);
         }
-        for (auto& output : outputs) wl_output_destroy(output->object);
+        for (auto& output : outputs) {
+            if (output->logical != nullptr) zxdg_output_v1_destroy(output->logical);
+            wl_output_destroy(output->object);
+        }
+        if (logical != nullptr) zxdg_output_manager_v1_destroy(logical);
         if (manager != nullptr) zwlr_output_manager_v1_destroy(manager);
     }
 };
 
 const wl_output_listener kOutputListener = {
-    [](void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {
-        auto* output = static_cast<WlOutput*>(data);
-        output->x = x;
-        output->y = y;
-    },
+    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
     [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
         if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<WlOutput*>(data)->current = {"", width, height, refresh};
     },
@@ -72,6 +78,22 @@ const wl_output_listener kOutputListener = {
     [](void*, wl_output*, int32_t) {},
     [](void* data, wl_output*, const char* name) { static_cast<WlOutput*>(data)->name = name; },
     [](void*, wl_output*, const char*) {},
+};
+
+const zxdg_output_v1_listener kLogicalListener = {
+    [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+        auto* output = static_cast<WlOutput*>(data);
+        output->placed = true;
+        output->x = x;
+        output->y = y;
+    },
+    [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+    [](void*, zxdg_output_v1*) {},
+    [](void* data, zxdg_output_v1*, const char* name) {
+        auto* output = static_cast<WlOutput*>(data);
+        if (output->name.empty()) output->name = name;
+    },
+    [](void*, zxdg_output_v1*, const char*) {},
 };
 
 const zwlr_output_mode_v1_listener kModeListener = {
@@ -138,10 +160,14 @@ std::unique_ptr<Heads> ReadHeads(WaylandConnection& wayland, std::string& proble
         return nullptr;
     }
     zwlr_output_manager_v1_add_listener(heads->manager, &kManagerListener, heads.get());
+    heads->logical = wayland.Bind<zxdg_output_manager_v1>(&zxdg_output_manager_v1_interface, 3);
     for (void* object : wayland.BindAll(&wl_output_interface, 4)) {
         auto& output = heads->outputs.emplace_back(std::make_unique<WlOutput>());
         output->object = static_cast<wl_output*>(object);
         wl_output_add_listener(output->object, &kOutputListener, output.get());
+        if (heads->logical == nullptr) continue;
+        output->logical = zxdg_output_manager_v1_get_xdg_output(heads->logical, output->object);
+        zxdg_output_v1_add_listener(output->logical, &kLogicalListener, output.get());
     }
     if (!wayland.DispatchUntil([&] { return heads->done; })) {
         problem = "the compositor did not describe its outputs";
@@ -151,16 +177,24 @@ std::unique_ptr<Heads> ReadHeads(WaylandConnection& wayland, std::string& proble
     return heads;
 }
 
-// The first head is the switched one: wlroots compositors know no primary output.
-OutputLayout ToLayout(const Heads& heads) {
+// The output switched is the one the compositor announced first that is lit: Qt's primary
+// screen, and where sway opens windows until the pupil moves the focus (its manager lists
+// heads newest first). Nothing, with `problem` set, where an output's place is not told.
+std::optional<OutputLayout> ToLayout(const Heads& heads, std::string& problem) {
     OutputLayout layout;
     layout.logical = true;
+    std::size_t switched = heads.outputs.size();
     for (const auto& head : heads.heads) {
         const WlOutput* shown = nullptr;
-        for (const auto& output : heads.outputs)
-            if (output->name == head->name && output->current.width > 0) shown = output.get();
+        std::size_t announced = heads.outputs.size();
+        for (std::size_t k = 0; k < heads.outputs.size(); ++k)
+            if (heads.outputs[k]->name == head->name && heads.outputs[k]->current.width > 0) {
+                shown = heads.outputs[k].get();
+                announced = k;
+            }
         // sway 1.7 calls a headless output disabled until its first change, though it shows it
-        // (a wl_output is there only for an output in use): wl_output tells where and how big.
+        // (a wl_output is there only for an output in use): wl_output tells how big, xdg_output
+        // where.
         if (!head->enabled && shown == nullptr) continue;
         Output o;
         o.name = head->name;
@@ -175,11 +209,23 @@ OutputLayout ToLayout(const Heads& heads) {
             if (shown == nullptr) continue;
             o.mode = shown->current;
         }
-        o.x = head->enabled || shown == nullptr ? head->x : shown->x;
-        o.y = head->enabled || shown == nullptr ? head->y : shown->y;
+        if (head->enabled || shown == nullptr) {
+            o.x = head->x;
+            o.y = head->y;
+        } else if (shown->placed) {
+            o.x = shown->x;
+            o.y = shown->y;
+        } else if (heads.outputs.size() > 1) {
+            problem = "the compositor does not say where output " + head->name + " is";
+            return std::nullopt;
+        }
         o.scale = head->scale;
         FromTransform(head->transform, o);
-        o.primary = layout.outputs.empty();
+        if (announced < switched) {
+            switched = announced;
+            for (Output& other : layout.outputs) other.primary = false;
+            o.primary = true;
+        }
         layout.outputs.push_back(o);
     }
     return layout;
@@ -195,7 +241,7 @@ public:
         if (!wayland.Connected(problem)) return std::nullopt;
         const auto heads = ReadHeads(wayland, problem);
         if (!heads) return std::nullopt;
-        return ToLayout(*heads);
+        return ToLayout(*heads, problem);
     }
 
     bool Apply(const OutputLayout&, const OutputLayout& to, std::string& problem) override {

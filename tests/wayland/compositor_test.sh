@@ -19,6 +19,12 @@
 # wlroots-fake, kde-fake
 #                the test compositor FAKE_COMPOSITOR offering the protocol with two listed
 #                modes: the switch picks the listed 1600x900 and puts 1920x1080 back
+# wlroots-two-fake
+#                the test compositor with two outputs side by side, placed only by xdg_output,
+#                the newer listed first: the first announced is switched, the other moved
+#                beside it, and both put back in place after SIGTERM
+# sway-two       sway headless with a second output made beside the first (create_output):
+#                the same, on sway's own account of its outputs
 set -uo pipefail
 
 compositor=${1:?compositor}
@@ -69,6 +75,11 @@ print(" ".join(w + "x" + h for w, h in current))'
 }
 sway_mode() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
 print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
+# Every lit output, "NAME WxH+X+Y", by name.
+sway_outputs() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
+print(" ".join("%s %dx%d+%d+%d" % (o["name"], o["current_mode"]["width"], o["current_mode"]["height"], o["rect"]["x"], o["rect"]["y"])
+               for o in sorted(json.load(sys.stdin), key=lambda o: o["name"]) if o.get("active")))'; }
+export -f sway_outputs
 fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
 # The outputs as wl_output tells of them (wayland-info; Debian 13 has no weston-info): "WxH
 # @RATEHz +X+Y" for each current mode.
@@ -89,7 +100,7 @@ weston_mode() { wl_output_mode; }
 # apply exactly one.
 applied() {
   case $compositor in
-    wlroots-fake | kde-fake) wc -l <"$XDG_RUNTIME_DIR/fake-outputs.txt.applied" 2>/dev/null || echo 0 ;;
+    *-fake) wc -l <"$XDG_RUNTIME_DIR/fake-outputs.txt.applied" 2>/dev/null || echo 0 ;;
     gnome*) grep -c 'member=ApplyMonitorsConfig' "$work/bus.log" ;;
     sway) grep -cE 'zwlr_output_configuration_v1[@#][0-9]+\.apply\(' "$work/probe.wayland.log" ;;
   esac
@@ -136,7 +147,7 @@ case $compositor in
     wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
-  sway)
+  sway | sway-two)
     mode=sway_mode
     chown nobody "$XDG_RUNTIME_DIR" "$work"
     printf 'output * mode --custom 1920x1080\nxwayland enable\n' >"$work/sway.config"
@@ -149,6 +160,10 @@ case $compositor in
     wait_for "sway" 20 bash -c 'ls "$XDG_RUNTIME_DIR" | grep -qx "wayland-[0-9]*"'
     WAYLAND_DISPLAY=$(ls "$XDG_RUNTIME_DIR" | grep -x "wayland-[0-9]*" | head -n 1)
     wait_for "sway's outputs" 20 sway_mode
+    if [ "$compositor" = sway-two ]; then
+      swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
+      wait_for "sway's second output" 20 bash -c '[ "$(sway_outputs | wc -w)" -eq 4 ]'
+    fi
     ;;
   kwin)
     mode=kwin_mode
@@ -167,7 +182,7 @@ case $compositor in
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "Weston's XWayland" 20 xwayland_display
     ;;
-  wlroots-fake | kde-fake)
+  wlroots-fake | wlroots-two-fake | kde-fake)
     mode=fake_mode
     [ -x "$fake" ] || fail "no test compositor given"
     "$fake" "${compositor%-fake}" "$XDG_RUNTIME_DIR/fake-outputs.txt" >"$work/fake.log" 2>&1 &
@@ -287,6 +302,29 @@ case $compositor in
     expect_exit 143 SIGTERM
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
     echo "$compositor: runs unswitched at $before; stderr: $(grep 'display mode' "$work/program.err")"
+    ;;
+  wlroots-two-fake | sway-two)
+    if [ "$compositor" = sway-two ]; then
+      outputs() { sway_outputs; }
+      first=HEADLESS-1 second=HEADLESS-2
+    else
+      outputs() { tr '\n' ' ' <"$XDG_RUNTIME_DIR/fake-outputs.txt.outputs" | sed 's/ $//'; }
+      first=FAKE-1 second=FAKE-2
+    fi
+    expect_outputs() {  # expect_outputs "NAME WxH+X+Y ..." WHEN
+      for _ in $(seq 100); do [ "$(outputs)" = "$1" ] && return 0; sleep 0.05; done
+      fail "the outputs are $(outputs) $2, not $1"
+    }
+    found="$first 1920x1080+0+0 $second 1920x1080+1920+0"
+    expect_outputs "$found" "at the start"
+    "$probe" --backend wayland switch-and-wait >"$work/probe.out" 2>"$work/program.err" &
+    pid=$!
+    expect_outputs "$first 1600x900+0+0 $second 1920x1080+1600+0" "while switched"
+    kill -TERM "$pid"
+    expect_exit 0 "SIGTERM"
+    expect_outputs "$found" "after SIGTERM"
+    [ "$(cat "$work/probe.out")" = $'switched\nrestored' ] || fail "the probe said $(tr '\n' ' ' <"$work/probe.out")"
+    echo "$compositor: $first switched with $second beside it, both back in place: $(outputs)"
     ;;
   sway | wlroots-fake | kde-fake)
     # The switch alone, through the backend the session offers: sway has no window to place

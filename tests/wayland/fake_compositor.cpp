@@ -2,10 +2,15 @@
 // A Wayland server for the tests that offers one output with two listed modes, 1920x1080 and
 // 1600x900 at 60 Hz, through wlroots' or KDE's output management, and nothing else. It applies
 // what a client configures (a listed mode and a place; wlroots' custom modes it refuses, as a
-// compositor with real modes may) and writes the mode in force to a file after every change,
-// adding a line to STATE_FILE.applied for each configuration it applies.
+// compositor with real modes may) and writes the first output's mode in force to a file after
+// every change, adding a line to STATE_FILE.applied for each configuration it applies.
 //
-//   fake_compositor wlroots|kde STATE_FILE
+// wlroots-two offers two outputs side by side, FAKE-1 at 0,0 and FAKE-2 at 1920,0, as headless
+// sway does: its manager lists the newer head first and calls both disabled, wl_output gives
+// each a place of 0,0, and only xdg_output tells where they are. STATE_FILE.outputs holds
+// "NAME WxH+X+Y" for each after every change.
+//
+//   fake_compositor wlroots|wlroots-two|kde STATE_FILE
 //
 // It listens on $WAYLAND_DISPLAY in $XDG_RUNTIME_DIR.
 
@@ -14,6 +19,7 @@
 #include <kde-output-device-v2-server-protocol.h>
 #include <kde-output-management-v2-server-protocol.h>
 #include <wlr-output-management-unstable-v1-server-protocol.h>
+#include <xdg-output-unstable-v1-server-protocol.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,27 +37,41 @@ struct Mode {
 };
 const Mode kModes[] = {{1920, 1080}, {1600, 900}};
 constexpr int kRefresh = 60000;
-constexpr char kName[] = "FAKE-1";
+
+struct Output {
+    std::string name;
+    int current = 0;
+    int x = 0, y = 0;
+    std::vector<wl_resource*> wlOutputs;
+    std::vector<wl_resource*> xdgOutputs;
+};
 
 struct State {
     std::string file;
-    int current = 0;
-    int x = 0, y = 0;
+    std::vector<Output> outputs;
+    bool sayDisabled = false;  // as headless sway: heads called disabled, places only in xdg_output
     wl_display* display = nullptr;
     std::vector<wl_resource*> wlrManagers;
-    std::vector<wl_resource*> kdeDevices;
     std::uint32_t serial = 1;
 } state;
 
+std::string Describe(const Output& o) {
+    return std::to_string(kModes[o.current].width) + 'x' + std::to_string(kModes[o.current].height);
+}
+
 void Save() {
-    std::ofstream(state.file) << kModes[state.current].width << 'x' << kModes[state.current].height << '\n';
+    const Output& first = state.outputs.front();
+    std::ofstream(state.file) << Describe(first) << '\n';
+    if (state.outputs.size() < 2) return;
+    std::ofstream all(state.file + ".outputs");
+    for (const Output& o : state.outputs) all << o.name << ' ' << Describe(o) << '+' << o.x << '+' << o.y << '\n';
 }
 
 // After a configuration a client asked for has been applied.
 void Applied() {
     Save();
-    std::ofstream(state.file + ".applied", std::ios::app)
-        << kModes[state.current].width << 'x' << kModes[state.current].height << '+' << state.x << '+' << state.y << '\n';
+    const Output& first = state.outputs.front();
+    std::ofstream(state.file + ".applied", std::ios::app) << Describe(first) << '+' << first.x << '+' << first.y << '\n';
 }
 
 void Unlist(std::vector<wl_resource*>& list, wl_resource* resource) {
@@ -66,52 +86,85 @@ void Unlist(std::vector<wl_resource*>& list, wl_resource* resource) {
 
 struct WlrHead {
     wl_resource* head;
+    std::size_t output;
     std::vector<wl_resource*> modes;
 };
 std::vector<WlrHead> wlrHeads;
 
 struct WlrSettings {
+    std::size_t output = 0;
     int mode = -1;
     bool custom = false;
     int x = 0, y = 0;
 };
 
-void SendWlrHead(wl_resource* manager) {
-    wl_client* client = wl_resource_get_client(manager);
-    wl_resource* head = wl_resource_create(client, &zwlr_output_head_v1_interface, wl_resource_get_version(manager), 0);
-    wl_resource_set_implementation(head, nullptr, nullptr, [](wl_resource* r) {
-        for (auto it = wlrHeads.begin(); it != wlrHeads.end(); ++it)
-            if (it->head == r) {
-                wlrHeads.erase(it);
-                return;
-            }
-    });
-    zwlr_output_manager_v1_send_head(manager, head);
-    zwlr_output_head_v1_send_name(head, kName);
-    zwlr_output_head_v1_send_description(head, "the tests' output");
-    WlrHead entry{head, {}};
-    for (const Mode& m : kModes) {
-        wl_resource* mode = wl_resource_create(client, &zwlr_output_mode_v1_interface, wl_resource_get_version(head), 0);
-        wl_resource_set_implementation(mode, nullptr, nullptr, nullptr);
-        zwlr_output_head_v1_send_mode(head, mode);
-        zwlr_output_mode_v1_send_size(mode, m.width, m.height);
-        zwlr_output_mode_v1_send_refresh(mode, kRefresh);
-        entry.modes.push_back(mode);
+void SendWlrHeadState(const WlrHead& h) {
+    const Output& o = state.outputs[h.output];
+    if (!state.sayDisabled) {
+        zwlr_output_head_v1_send_current_mode(h.head, h.modes[static_cast<std::size_t>(o.current)]);
+        zwlr_output_head_v1_send_position(h.head, o.x, o.y);
     }
-    zwlr_output_head_v1_send_enabled(head, 1);
-    zwlr_output_head_v1_send_current_mode(head, entry.modes[static_cast<std::size_t>(state.current)]);
-    zwlr_output_head_v1_send_position(head, state.x, state.y);
-    zwlr_output_head_v1_send_scale(head, wl_fixed_from_int(1));
-    wlrHeads.push_back(entry);
+}
+
+void SendWlrHeads(wl_resource* manager) {
+    wl_client* client = wl_resource_get_client(manager);
+    // Newest first, as wlroots lists them.
+    for (std::size_t n = state.outputs.size(); n-- > 0;) {
+        wl_resource* head = wl_resource_create(client, &zwlr_output_head_v1_interface, wl_resource_get_version(manager), 0);
+        wl_resource_set_implementation(head, nullptr, nullptr, [](wl_resource* r) {
+            for (auto it = wlrHeads.begin(); it != wlrHeads.end(); ++it)
+                if (it->head == r) {
+                    wlrHeads.erase(it);
+                    return;
+                }
+        });
+        zwlr_output_manager_v1_send_head(manager, head);
+        zwlr_output_head_v1_send_name(head, state.outputs[n].name.c_str());
+        zwlr_output_head_v1_send_description(head, "the tests' output");
+        WlrHead entry{head, n, {}};
+        for (const Mode& m : kModes) {
+            wl_resource* mode = wl_resource_create(client, &zwlr_output_mode_v1_interface, wl_resource_get_version(head), 0);
+            wl_resource_set_implementation(mode, nullptr, nullptr, nullptr);
+            zwlr_output_head_v1_send_mode(head, mode);
+            zwlr_output_mode_v1_send_size(mode, m.width, m.height);
+            zwlr_output_mode_v1_send_refresh(mode, kRefresh);
+            entry.modes.push_back(mode);
+        }
+        zwlr_output_head_v1_send_enabled(head, state.sayDisabled ? 0 : 1);
+        zwlr_output_head_v1_send_scale(head, wl_fixed_from_int(1));
+        SendWlrHeadState(entry);
+        wlrHeads.push_back(entry);
+    }
     zwlr_output_manager_v1_send_done(manager, state.serial);
 }
 
+void SendWlOutput(const Output& o, wl_resource* r) {
+    wl_output_send_geometry(r, 0, 0, 0, 0, WL_OUTPUT_SUBPIXEL_UNKNOWN, "Tests", "Fake", WL_OUTPUT_TRANSFORM_NORMAL);
+    for (int k = 0; k < 2; ++k)
+        wl_output_send_mode(r, k == o.current ? WL_OUTPUT_MODE_CURRENT : 0, kModes[k].width, kModes[k].height, kRefresh);
+    if (wl_resource_get_version(r) >= 4) wl_output_send_name(r, o.name.c_str());
+    if (wl_resource_get_version(r) >= 2) wl_output_send_done(r);
+}
+
+void SendXdgOutput(const Output& o, wl_resource* r) {
+    zxdg_output_v1_send_logical_position(r, o.x, o.y);
+    zxdg_output_v1_send_logical_size(r, kModes[o.current].width, kModes[o.current].height);
+    if (wl_resource_get_version(r) < 3) zxdg_output_v1_send_done(r);
+}
+
 void AnnounceWlrChange() {
-    for (const WlrHead& h : wlrHeads) {
-        zwlr_output_head_v1_send_current_mode(h.head, h.modes[static_cast<std::size_t>(state.current)]);
-        zwlr_output_head_v1_send_position(h.head, state.x, state.y);
+    for (const WlrHead& h : wlrHeads) SendWlrHeadState(h);
+    for (const Output& o : state.outputs) {
+        for (wl_resource* r : o.xdgOutputs) SendXdgOutput(o, r);
+        for (wl_resource* r : o.wlOutputs) SendWlOutput(o, r);
     }
     for (wl_resource* manager : state.wlrManagers) zwlr_output_manager_v1_send_done(manager, state.serial);
+}
+
+const WlrHead* HeadOf(wl_resource* head) {
+    for (const WlrHead& h : wlrHeads)
+        if (h.head == head) return &h;
+    return nullptr;
 }
 
 int ModeIndexOf(wl_resource* mode) {
@@ -143,11 +196,12 @@ struct WlrConfiguration {
 };
 
 const struct zwlr_output_configuration_v1_interface kWlrConfigurationImplementation = {
-    [](wl_client* client, wl_resource* r, uint32_t id, wl_resource*) {
+    [](wl_client* client, wl_resource* r, uint32_t id, wl_resource* head) {
         auto* c = static_cast<WlrConfiguration*>(wl_resource_get_user_data(r));
         wl_resource* settings = wl_resource_create(client, &zwlr_output_configuration_head_v1_interface,
                                                    wl_resource_get_version(r), id);
-        wl_resource_set_implementation(settings, &kWlrSettingsImplementation, new WlrSettings,
+        const WlrHead* h = HeadOf(head);
+        wl_resource_set_implementation(settings, &kWlrSettingsImplementation, new WlrSettings{h ? h->output : 0},
                                        [](wl_resource* s) { delete static_cast<WlrSettings*>(wl_resource_get_user_data(s)); });
         c->settings.push_back(settings);
     },
@@ -164,9 +218,13 @@ const struct zwlr_output_configuration_v1_interface kWlrConfigurationImplementat
                 zwlr_output_configuration_v1_send_failed(r);
                 return;
             }
-            state.current = settings->mode;
-            state.x = settings->x;
-            state.y = settings->y;
+        }
+        for (wl_resource* s : c->settings) {
+            const auto* settings = static_cast<WlrSettings*>(wl_resource_get_user_data(s));
+            Output& o = state.outputs[settings->output];
+            o.current = settings->mode;
+            o.x = settings->x;
+            o.y = settings->y;
         }
         ++state.serial;
         Applied();
@@ -192,7 +250,45 @@ void BindWlr(wl_client* client, void*, uint32_t version, uint32_t id) {
     wl_resource_set_implementation(manager, &kWlrManagerImplementation, nullptr,
                                    [](wl_resource* r) { Unlist(state.wlrManagers, r); });
     state.wlrManagers.push_back(manager);
-    SendWlrHead(manager);
+    SendWlrHeads(manager);
+}
+
+const struct wl_output_interface kWlOutputImplementation = {
+    [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
+};
+
+void BindWlOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    auto& o = state.outputs[reinterpret_cast<std::uintptr_t>(data)];
+    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(r, &kWlOutputImplementation, data, [](wl_resource* gone) {
+        Unlist(state.outputs[reinterpret_cast<std::uintptr_t>(wl_resource_get_user_data(gone))].wlOutputs, gone);
+    });
+    o.wlOutputs.push_back(r);
+    SendWlOutput(o, r);
+}
+
+const struct zxdg_output_v1_interface kXdgOutputImplementation = {
+    [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
+};
+
+const struct zxdg_output_manager_v1_interface kXdgManagerImplementation = {
+    [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
+    [](wl_client* client, wl_resource* r, uint32_t id, wl_resource* output) {
+        void* index = wl_resource_get_user_data(output);
+        auto& o = state.outputs[reinterpret_cast<std::uintptr_t>(index)];
+        wl_resource* xdg = wl_resource_create(client, &zxdg_output_v1_interface, wl_resource_get_version(r), id);
+        wl_resource_set_implementation(xdg, &kXdgOutputImplementation, index, [](wl_resource* gone) {
+            Unlist(state.outputs[reinterpret_cast<std::uintptr_t>(wl_resource_get_user_data(gone))].xdgOutputs, gone);
+        });
+        o.xdgOutputs.push_back(xdg);
+        SendXdgOutput(o, xdg);
+        if (wl_resource_get_version(output) >= 2) wl_output_send_done(output);
+    },
+};
+
+void BindXdgManager(wl_client* client, void*, uint32_t version, uint32_t id) {
+    wl_resource* manager = wl_resource_create(client, &zxdg_output_manager_v1_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(manager, &kXdgManagerImplementation, nullptr, nullptr);
 }
 
 // --- KDE -------------------------------------------------------------------------------------
@@ -204,8 +300,9 @@ struct KdeDevice {
 std::vector<KdeDevice> kdeDevices;
 
 void SendKdeCurrent(const KdeDevice& d) {
-    kde_output_device_v2_send_geometry(d.device, state.x, state.y, 0, 0, 0, "Tests", "Fake", 0);
-    kde_output_device_v2_send_current_mode(d.device, d.modes[static_cast<std::size_t>(state.current)]);
+    const Output& o = state.outputs.front();
+    kde_output_device_v2_send_geometry(d.device, o.x, o.y, 0, 0, 0, "Tests", "Fake", 0);
+    kde_output_device_v2_send_current_mode(d.device, d.modes[static_cast<std::size_t>(o.current)]);
     kde_output_device_v2_send_done(d.device);
 }
 
@@ -229,7 +326,7 @@ void BindKdeDevice(wl_client* client, void*, uint32_t version, uint32_t id) {
     }
     kde_output_device_v2_send_scale(device, wl_fixed_from_int(1));
     kde_output_device_v2_send_enabled(device, 1);
-    if (version >= 2) kde_output_device_v2_send_name(device, kName);
+    if (version >= 2) kde_output_device_v2_send_name(device, state.outputs.front().name.c_str());
     kdeDevices.push_back(entry);
     SendKdeCurrent(kdeDevices.back());
 }
@@ -267,9 +364,10 @@ struct kde_output_configuration_v2_interface MakeKdeConfigurationImplementation(
             kde_output_configuration_v2_send_failed(r);
             return;
         }
-        state.current = p->mode;
-        state.x = p->x;
-        state.y = p->y;
+        Output& o = state.outputs.front();
+        o.current = p->mode;
+        o.x = p->x;
+        o.y = p->y;
         Applied();
         kde_output_configuration_v2_send_applied(r);
         for (const KdeDevice& d : kdeDevices) SendKdeCurrent(d);
@@ -301,22 +399,33 @@ void BindKdeManagement(wl_client* client, void*, uint32_t version, uint32_t id) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "wlroots") != 0 && std::strcmp(argv[1], "kde") != 0)) {
-        std::fprintf(stderr, "usage: fake_compositor wlroots|kde STATE_FILE\n");
+    const std::string kind = argc == 3 ? argv[1] : "";
+    if (kind != "wlroots" && kind != "wlroots-two" && kind != "kde") {
+        std::fprintf(stderr, "usage: fake_compositor wlroots|wlroots-two|kde STATE_FILE\n");
         return 2;
     }
     state.file = argv[2];
+    state.outputs.push_back({"FAKE-1", 0, 0, 0, {}, {}});
+    if (kind == "wlroots-two") {
+        state.outputs.push_back({"FAKE-2", 0, 1920, 0, {}, {}});
+        state.sayDisabled = true;
+    }
     state.display = wl_display_create();
     const char* socket = std::getenv("WAYLAND_DISPLAY");
     if (state.display == nullptr || socket == nullptr || wl_display_add_socket(state.display, socket) != 0) {
         std::fprintf(stderr, "fake_compositor: cannot listen on $WAYLAND_DISPLAY\n");
         return 1;
     }
-    if (std::strcmp(argv[1], "wlroots") == 0) {
-        wl_global_create(state.display, &zwlr_output_manager_v1_interface, 2, nullptr, BindWlr);
-    } else {
+    if (kind == "kde") {
         wl_global_create(state.display, &kde_output_device_v2_interface, 2, nullptr, BindKdeDevice);
         wl_global_create(state.display, &kde_output_management_v2_interface, 2, nullptr, BindKdeManagement);
+    } else {
+        wl_global_create(state.display, &zwlr_output_manager_v1_interface, 2, nullptr, BindWlr);
+    }
+    if (kind == "wlroots-two") {
+        for (std::uintptr_t k = 0; k < state.outputs.size(); ++k)
+            wl_global_create(state.display, &wl_output_interface, 4, reinterpret_cast<void*>(k), BindWlOutput);
+        wl_global_create(state.display, &zxdg_output_manager_v1_interface, 3, nullptr, BindXdgManager);
     }
     Save();
     wl_display_run(state.display);
