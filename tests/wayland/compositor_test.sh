@@ -13,7 +13,8 @@
 # gnome-one-mode mutter --headless with one 1920x1080 virtual monitor: nothing switched, and
 #                stderr says why
 # sway           sway headless, run as nobody: its outputs list no modes, so the switch asks
-#                for a custom one; back after SIGTERM and after SIGKILL
+#                for a custom one; back after SIGTERM and after SIGKILL (its record removed, or
+#                never written for a full runtime folder)
 # kwin           kwin_wayland --virtual (1920x1080 only): nothing switched, stderr says why
 # weston         weston headless: no interface to switch with; stderr says so
 # wlroots-fake, kde-fake
@@ -372,6 +373,27 @@ case $compositor in
       expect_mode 1920x1080 "within a second of SIGKILL, its record removed" 1
       said "is gone; putting back what the program told its guard"
       echo "$compositor: the guard put 1920x1080 back after SIGKILL, its record removed"
+      # The record cannot be written at all (the runtime folder's tmpfs full): the switch goes
+      # ahead, says that the next start could not undo a forced end, and its guard still can.
+      # The start after that finds the screen as it was.
+      mount -t tmpfs -o size=16k,mode=700 tmpfs "$work/program-runtime" || fail "cannot mount a small runtime folder"
+      head -c 1M /dev/zero >"$work/program-runtime/filler" 2>/dev/null
+      : >"$work/program.err"
+      start_program
+      expect_mode 1600x900 "while the program runs with no room for its record"
+      said "cannot write .*a copy ended by force cannot be undone by the next"
+      kill -KILL "$pid"
+      expect_exit 137 "SIGKILL with no record"
+      expect_mode 1920x1080 "within a second of SIGKILL, no record written" 1
+      rm -f "$work/program-runtime/filler"
+      : >"$work/program.err"
+      start_program
+      expect_mode 1600x900 "at the next start"
+      kill -TERM "$pid"
+      expect_exit 143 "SIGTERM at the next start"
+      expect_mode 1920x1080 "after the next start's end"
+      umount "$work/program-runtime"
+      echo "$compositor: with no room for the record the guard still put 1920x1080 back, and the next start found it"
     fi
     ;;
 esac
