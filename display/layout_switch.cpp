@@ -8,6 +8,8 @@
 // found) or drops it (someone put the display back by hand, or it fits no display here).
 #include "layout_switch.h"
 
+#include "same_program.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +48,9 @@ private:
     }
     // The record, read strictly; nothing, with a line said, for one that does not read whole.
     std::optional<SwitchRecord> Recorded(OutputsStep& step) const;
+    // Leaves out of `holders` every copy that does not run, saying so for each whose claim
+    // another program holds; true when those left are all unseen from here.
+    bool KeepRunning(std::vector<Holder>& holders, OutputsStep& step) const;
     // Puts back `original` over `now`; whether the display, read back, shows it.
     bool PutBack(OutputsStep& step, const OutputLayout& original, const OutputLayout& now);
     // Takes this copy's claim off the display, once its last step has ended.
@@ -80,6 +85,19 @@ std::optional<SwitchRecord> LayoutSwitch::Recorded(OutputsStep& step) const {
     return record;
 }
 
+bool LayoutSwitch::KeepRunning(std::vector<Holder>& holders, OutputsStep& step) const {
+    bool seen = false;
+    std::erase_if(holders, [&](const Holder& h) {
+        const HolderState state = step.StateOf(h);
+        if (state == HolderState::Stranger)
+            Tell("the record " + step.RecordPlace() + " names a copy (" + h.token.substr(0, 8) +
+                 "...) whose claim another program holds; it is not taken for a copy that runs");
+        if (state == HolderState::Running) seen = true;
+        return state == HolderState::Gone || state == HolderState::Stranger;
+    });
+    return !holders.empty() && !seen;
+}
+
 void LayoutSwitch::EndHolding() {
     holding_ = false;
     original_.reset();
@@ -108,7 +126,7 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     std::optional<SwitchRecord> record = Recorded(*step);
     if (record) {
         std::string why;
-        std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
+        KeepRunning(record->holders, *step);
         const Output* recorded = SwitchedOutput(record->original);
         const Output* shown = recorded != nullptr ? FindOutput(*now, recorded->name) : nullptr;
         if (!Fits(record->original, *now, outputs_->Custom(), why)) {
@@ -188,7 +206,10 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreFound(const OutputLayout& 
     }
     std::optional<SwitchRecord> record = Recorded(*step);
     if (record) {
-        std::erase_if(record->holders, [&](const Holder& h) { return h == self_ || !step->Alive(h); });
+        std::erase_if(record->holders, [&](const Holder& h) { return h == self_; });
+        if (KeepRunning(record->holders, *step))
+            Tell("left switched for a copy whose process cannot be seen from here (another PID namespace's or "
+                 "machine's); the screen comes back when it ends, or at the next start");
         if (!record->holders.empty()) {
             // Another copy still runs on the switched display; the last one to end restores.
             if (!step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
@@ -224,13 +245,13 @@ DisplayModeSwitch::RestoreResult LayoutSwitch::RestoreAbandoned(const std::strin
         const bool named =
             record && std::find(record->holders.begin(), record->holders.end(), gone) != record->holders.end();
         if (!named && !told) return RestoreResult::NothingHeld;
-        if (step->Alive(gone)) {
+        if (step->StateOf(gone) != HolderState::Gone) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
         if (record) {
             // Copies that still hold a switch here put it back at their own end.
-            std::erase_if(record->holders, [&](const Holder& h) { return !step->Alive(h); });
+            KeepRunning(record->holders, *step);
             if (!record->holders.empty()) {
                 if (named && !step->WriteRecord(FormatRecord(*record), problem)) Tell("cannot write " + problem);
                 return RestoreResult::LeftToOtherCopies;
@@ -353,4 +374,13 @@ bool Fits(const OutputLayout& original, const OutputLayout& now, CustomModes cus
 std::unique_ptr<DisplayModeSwitch> MakeLayoutSwitch(std::unique_ptr<DisplayOutputs> outputs,
                                                     DisplayModeDiagnostics diagnostics) {
     return std::make_unique<LayoutSwitch>(std::move(outputs), std::move(diagnostics));
+}
+
+HolderState HeldBy(long pid) {
+    switch (ProgramOf(pid)) {
+    case ProcessProgram::This: return HolderState::Running;
+    case ProcessProgram::Other: return HolderState::Stranger;
+    case ProcessProgram::Unseen: break;
+    }
+    return HolderState::Unseen;
 }

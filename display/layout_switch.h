@@ -20,6 +20,14 @@ struct RecordText {
 // The most a record may hold: a few lines an output.
 inline constexpr std::size_t kRecordBytes = 64 * 1024;
 
+// What became of the copy behind a holder: gone (the system let its claim go), running (its
+// claim held by a process of this very program, same_program.h), unseen (held by a process this
+// one cannot see: another PID namespace's, another machine's), or a stranger (held by a process
+// of another program, which may have made the claim up).
+enum class HolderState { Gone, Running, Unseen, Stranger };
+// The state of a claim held by process `pid`.
+HolderState HeldBy(long pid);
+
 // One step of the switch protocol on a platform's display: from its start to its end no other
 // copy of the program reads or changes the display's record (a lock, a server grab), so that
 // copies starting or ending together see each other.
@@ -40,8 +48,8 @@ public:
     // Where the record is, for messages ("on the X display \":0\"", "in /run/user/1000/...").
     virtual std::string RecordPlace() const = 0;
 
-    // Whether the copy that claimed `holder` still lives.
-    virtual bool Alive(const Holder& holder) = 0;
+    // Whether the copy that claimed `holder` still runs.
+    virtual HolderState StateOf(const Holder& holder) = 0;
 };
 
 // A platform's outputs, reached through its own interface (RandR, a compositor's).

@@ -31,7 +31,7 @@ public:
     std::string RecordPlace() const override {
         return folder_.usable() ? "in " + folder_.Path(record_) : "(" + folder_.problem() + ")";
     }
-    bool Alive(const Holder& holder) override { return HolderAlive(folder_, holder); }
+    HolderState StateOf(const Holder& holder) override { return HolderStateOf(folder_, holder); }
 
 private:
     CompositorOutputs& outputs_;

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -187,13 +190,40 @@ void HolderLock::Release() {
     fd_ = -1;
 }
 
-bool HolderAlive(const RuntimeFolder& folder, const Holder& holder) {
+namespace {
+
+// The process holding a whole-file lock (flock) on the file `fd` is open on, as /proc/locks
+// numbers it ("1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF"); 0 when none is listed.
+long FlockHolder(int fd) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, device;
+        long pid = 0;
+        unsigned long long inode = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        if (!(fields >> number >> kind >> advisory >> access >> pid >> device) || kind != "FLOCK") continue;
+        const std::size_t last = device.rfind(':');
+        if (last == std::string::npos || std::sscanf(device.c_str(), "%x:%x", &devMajor, &devMinor) != 2) continue;
+        inode = std::strtoull(device.c_str() + last + 1, nullptr, 10);
+        if (inode == file.st_ino && devMajor == major(file.st_dev) && devMinor == minor(file.st_dev)) return pid;
+    }
+    return 0;
+}
+
+}  // namespace
+
+HolderState HolderStateOf(const RuntimeFolder& folder, const Holder& holder) {
     std::string problem;
     const int fd = folder.OpenLock(HolderFile(holder), false, problem);
-    if (fd < 0) return false;
+    if (fd < 0) return HolderState::Gone;
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     // Let go of by a copy that died without removing it.
     if (!held) unlink(folder.Path(HolderFile(holder)).c_str());
+    const HolderState state = held ? HeldBy(FlockHolder(fd)) : HolderState::Gone;
     close(fd);
-    return held;
+    return state;
 }

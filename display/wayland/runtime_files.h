@@ -66,5 +66,6 @@ private:
     std::string path_;
 };
 
-// Whether the copy that claimed `holder` still holds its lock; a lock found let go of is removed.
-bool HolderAlive(const RuntimeFolder& folder, const Holder& holder);
+// Whether the copy that claimed `holder` still holds its lock, and what the process holding it
+// runs; a lock found let go of is removed.
+HolderState HolderStateOf(const RuntimeFolder& folder, const Holder& holder);

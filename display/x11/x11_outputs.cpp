@@ -5,13 +5,16 @@
 // (crtc_changes.h), and keeps the protocol's record in a property of the root window, readable
 // with `xprop -root _NATURAL_CHAINS_SAVED_MODE`. A copy holds a switch by owning a selection of
 // its own on a connection it keeps open: the server drops it the moment that client is gone,
-// whatever its host, PID namespace or name. Each step runs under a server grab; its questions go
+// whatever its host, PID namespace or name; a claim whose owner the server shows to run
+// another program does not count. Each step runs under a server grab; its questions go
 // out in a few batches, each answered in one round trip.
 
 #include "display_mode.h"
 #include "crtc_changes.h"
 #include "layout_switch.h"
 #include "x11_connection.h"
+
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +246,29 @@ xcb_atom_t HolderAtom(Connection& connection, const Holder& holder, bool create)
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+// The process of the client that made `resource`, as the X server learnt it from the local
+// socket the client connected by (XRes 1.2); 0 for a client from another machine, or a server
+// without XRes. Its errors are not the step's: they never mark the connection failed.
+long ClientProcess(Connection& connection, xcb_window_t resource) {
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection.get(), &xcb_res_id);
+    if (res == nullptr || res->present == 0) return 0;
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_res_query_version_reply_t> version(
+        xcb_res_query_version_reply(connection.get(), xcb_res_query_version(connection.get(), 1, 2), &error));
+    std::free(std::exchange(error, nullptr));
+    if (!version || (version->server_major == 1 && version->server_minor < 2)) return 0;
+    const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    ReplyPtr<xcb_res_query_client_ids_reply_t> ids(
+        xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &spec), &error));
+    std::free(error);
+    if (!ids) return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it))
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            xcb_res_client_id_value_value_length(it.data) >= 1)
+            return static_cast<long>(xcb_res_client_id_value_value(it.data)[0]);
+    return 0;
+}
+
 class X11Step final : public OutputsStep {
 public:
     // Over the connection `held` of the copy's claim, or one of its own when that is null.
@@ -272,11 +298,12 @@ public:
     void RemoveRecord() override { record_.Remove(); }
     std::string RecordPlace() const override { return "on the X display \"" + name_ + "\""; }
 
-    bool Alive(const Holder& holder) override {
+    HolderState StateOf(const Holder& holder) override {
         const xcb_atom_t atom = HolderAtom(connection_, holder, false);
-        if (atom == XCB_ATOM_NONE) return false;
+        if (atom == XCB_ATOM_NONE) return HolderState::Gone;
         const auto owner = connection_.Answer(xcb_get_selection_owner_reply, xcb_get_selection_owner(connection_.get(), atom));
-        return owner && owner->owner != XCB_NONE;
+        if (!owner || owner->owner == XCB_NONE) return HolderState::Gone;
+        return HeldBy(ClientProcess(connection_, owner->owner));
     }
 
 private:

@@ -494,6 +494,32 @@ case $scenario in
       fail "the guard did not say it put the display back"
     pass
     ;;
+  forged-holder)
+    # Another client adds a holder of its making to the record and owns that holder's claim: it
+    # is not this program (the X server shows its process), so Escape puts the display back all
+    # the same, says why, and removes the record.
+    before=$(state)
+    start_program
+    forged=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    text=$(printf '%b' "$(xprop -root _NATURAL_CHAINS_SAVED_MODE | sed 's/^[^"]*"//; s/"$//')")
+    [ -n "$text" ] || fail "no record while the program runs"
+    xprop -root -f _NATURAL_CHAINS_SAVED_MODE 8s -set _NATURAL_CHAINS_SAVED_MODE "$text"$'\n'"holder $forged"$'\n' ||
+      fail "cannot add a holder to the record"
+    record | grep -q "holder $forged" || fail "the forged holder is not in the record: $(record)"
+    mkfifo "$work/forger.in"
+    "$selection_owner" --own "_NATURAL_CHAINS_HOLDER_$forged" <"$work/forger.in" >"$work/forger.out" &
+    exec 9>"$work/forger.in"
+    for _ in $(seq 100); do [ -s "$work/forger.out" ] && break; sleep 0.05; done
+    [ -s "$work/forger.out" ] || fail "the forger did not take its claim"
+    xdotool key --window "$window" Escape
+    expect_exit 0 "Escape with a forged holder in the record"
+    exec 9>&-
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "the display was left for the forged holder"; }
+    [ -z "$(record)" ] || fail "the record is left: $(record)"
+    grep -q "names a copy (${forged:0:8}...) whose claim another program holds" "$work/program.err" ||
+      fail "stderr does not say the holder is another program's: $(cat "$work/program.err")"
+    pass
+    ;;
   refused-restore | refused-restore-twice)
     # The switch goes through and the program's own restore is refused (REFUSE_MODE_CHANGE_CALL=2):
     # its guard puts the display back and the program ends with 0. Refused to the guard as

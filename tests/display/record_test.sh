@@ -194,6 +194,9 @@ holder 0123456789abcdef0123456789abcdef"
     echo >&7
     wait "$a"
     grep -qx 'left to another copy' "$work/a.out" || fail "the first to end said $(cat "$work/a.out")"
+    # From its namespace it cannot see the other's process, and says so.
+    grep -q "left switched for a copy whose process cannot be seen from here" "$work/a.err" ||
+      fail "the first to end did not say the other copy is unseen: $(cat "$work/a.err")"
     [ "$(screen_size)" = 1600x900 ] || fail "the screen went back while the other copy runs"
     echo >&8
     wait "$b"

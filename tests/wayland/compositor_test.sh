@@ -346,6 +346,27 @@ case $compositor in
     expect_applied 2 "by the switch and the restore"
     [ "$(cat "$work/probe.out")" = $'switched\nrestored' ] || fail "the probe said $(tr '\n' ' ' <"$work/probe.out")"
     echo "$compositor: switched to 1600x900 and back: $(tr '\n' ' ' <"$work/probe.out")"
+    if [ "$compositor" = wlroots-fake ]; then
+      # A holder made up and added to the record by another program, which holds its lock
+      # (flock): not a copy, so the end puts the output back all the same and says why.
+      "$probe" --backend wayland switch-and-wait <"$work/in" >"$work/probe.out" 2>"$work/program.err" &
+      pid=$!
+      exec 7>"$work/in"
+      expect_mode 1600x900 "while switched, before the forgery"
+      forged=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+      recorded=$(ls "$XDG_RUNTIME_DIR"/natural-chains-wlroots-*.record) || fail "no record while switched"
+      flock "$XDG_RUNTIME_DIR/natural-chains-holder-$forged.lock" sleep 60 &
+      pids+=($!)
+      wait_for "the forger's lock" 5 test -e "$XDG_RUNTIME_DIR/natural-chains-holder-$forged.lock"
+      echo "holder $forged" >>"$recorded"
+      echo >&7
+      exec 7>&-
+      expect_exit 0 "the restore with a forged holder"
+      expect_mode 1920x1080 "after the restore with a forged holder"
+      [ "$(cat "$work/probe.out")" = $'switched\nrestored' ] || fail "the probe said $(tr '\n' ' ' <"$work/probe.out")"
+      said "names a copy (${forged:0:8}...) whose claim another program holds"
+      echo "$compositor: a forged holder under another program's lock was not waited for"
+    fi
     if [ "$compositor" = sway ]; then
       # The program itself, on sway's XWayland: switched, and back through its guard.
       # sway's XWayland lets in its own user only: that user lets root in as well.
