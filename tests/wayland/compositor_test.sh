@@ -17,6 +17,9 @@
 #                never written for a full runtime folder)
 # kwin           kwin_wayland --virtual (1920x1080 only): nothing switched, stderr says why
 # weston         weston headless: no interface to switch with; stderr says so
+# weston-without-qt-wayland
+#                weston headless without XWayland, and Qt's Wayland platform hidden (a private
+#                mount over Qt's platform folder): one sentence and status 1, nothing switched
 # wlroots-fake, kde-fake
 #                the test compositor FAKE_COMPOSITOR offering the protocol with two listed
 #                modes: the switch picks the listed 1600x900 and puts 1920x1080 back
@@ -183,6 +186,19 @@ case $compositor in
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "Weston's XWayland" 20 xwayland_display
     ;;
+  weston-without-qt-wayland)
+    mode=weston_mode
+    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
+    pids+=($!)
+    wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    # Qt's platform folder as it is, but for its Wayland platforms: this namespace's own view.
+    platforms=$(dirname "$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so | head -n 1)")
+    [ -d "$platforms" ] || fail "no Qt platform folder"
+    mkdir "$work/platforms"
+    cp -a "$platforms"/. "$work/platforms/"
+    rm -f "$work/platforms"/libqwayland*
+    mount --bind "$work/platforms" "$platforms" || fail "cannot hide Qt's Wayland platform"
+    ;;
   wlroots-fake | wlroots-two-fake | kde-fake)
     mode=fake_mode
     [ -x "$fake" ] || fail "no test compositor given"
@@ -293,6 +309,17 @@ case $compositor in
     expect_exit 143 SIGTERM
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
     echo "$compositor: nothing switched, still $before; stderr: $(grep 'display mode' "$work/program.err")"
+    ;;
+  weston-without-qt-wayland)
+    before=$($mode) || fail "cannot read Weston's outputs"
+    ! ls "$platforms"/libqwayland* >/dev/null 2>&1 || fail "Qt's Wayland platform is still there"
+    timeout 20 "$program" </dev/null >"$work/program.out" 2>"$work/program.err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "the program ended with $status, not 1"
+    [ "$(wc -l <"$work/program.err")" -eq 1 ] || fail "stderr is not one line: $(cat "$work/program.err")"
+    said "a Wayland session without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed (package qt6-wayland)"
+    [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
+    echo "$compositor: status 1, stderr: $(cat "$work/program.err")"
     ;;
   weston)
     before=$($mode) || fail "cannot read Weston's outputs"
