@@ -38,6 +38,8 @@ fake=${4:-}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-window
 . "$(dirname "$0")/../xserver/program-window"
+# shellcheck source=sway-fixture
+. "$(dirname "$0")/sway-fixture"
 work=$(mktemp -d /tmp/compositor-test.XXXXXX)
 pids=()
 pid=
@@ -77,13 +79,7 @@ text = sys.stdin.read()
 current = re.findall(r"\(\x27[^\x27]*\x27, (\d+), (\d+), [0-9.]+, [0-9.]+, \[[0-9., ]*\], \{\x27is-current\x27: <true>", text)
 print(" ".join(w + "x" + h for w, h in current))'
 }
-sway_mode() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
-print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
-# Every lit output, "NAME WxH+X+Y", by name.
-sway_outputs() { swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -t get_outputs -r | python3 -c 'import json, sys
-print(" ".join("%s %dx%d+%d+%d" % (o["name"], o["current_mode"]["width"], o["current_mode"]["height"], o["rect"]["x"], o["rect"]["y"])
-               for o in sorted(json.load(sys.stdin), key=lambda o: o["name"]) if o.get("active")))'; }
-export -f sway_outputs
+sway_mode() { sway_outputs "$XDG_RUNTIME_DIR" sway | sed -E 's/[^ ]+ ([0-9]+x[0-9]+)[+][0-9]+[+][0-9]+/\1/g'; }
 fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
 # The outputs as wl_output tells of them (wayland-info; Debian 13 has no weston-info): "WxH
 # @RATEHz +X+Y" for each current mode.
@@ -153,20 +149,13 @@ case $compositor in
     ;;
   sway | sway-two)
     mode=sway_mode
-    chown nobody "$XDG_RUNTIME_DIR" "$work"
-    printf 'output * mode --custom 1920x1080\nxwayland enable\n' >"$work/sway.config"
-    chmod 644 "$work/sway.config"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-      WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.sock" WLR_BACKENDS=headless \
-      WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-    pids+=($!)
-    # sway names its socket itself.
-    wait_for "sway" 20 bash -c 'ls "$XDG_RUNTIME_DIR" | grep -qx "wayland-[0-9]*"'
-    WAYLAND_DISPLAY=$(ls "$XDG_RUNTIME_DIR" | grep -x "wayland-[0-9]*" | head -n 1)
-    wait_for "sway's outputs" 20 sway_mode
+    chown nobody "$work"
+    start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "xwayland enable"
+    WAYLAND_DISPLAY=$(basename "$sway_socket")
     if [ "$compositor" = sway-two ]; then
       swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
-      wait_for "sway's second output" 20 bash -c '[ "$(sway_outputs | wc -w)" -eq 4 ]'
+      for _ in $(seq 200); do [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] && break; sleep 0.1; done
+      [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] || fail "sway's second output did not come"
     fi
     ;;
   kwin)
@@ -333,7 +322,7 @@ case $compositor in
     ;;
   wlroots-two-fake | sway-two)
     if [ "$compositor" = sway-two ]; then
-      outputs() { sway_outputs; }
+      outputs() { sway_outputs "$XDG_RUNTIME_DIR" sway; }
       first=HEADLESS-1 second=HEADLESS-2
     else
       outputs() { tr '\n' ' ' <"$XDG_RUNTIME_DIR/fake-outputs.txt.outputs" | sed 's/ $//'; }

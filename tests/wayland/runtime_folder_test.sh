@@ -19,11 +19,6 @@ probe=${2:?display_mode_probe}
 fake=${3:?fake_compositor}
 work=$(mktemp -d /tmp/runtime-folder-test.XXXXXX)
 chmod 755 "$work"
-# The switch runs as another user in the sway case, who may not reach the build tree (a clone
-# in a private folder): the probe runs from a copy here, with the Wayland module beside it.
-mkdir -m 755 "$work/bin"
-cp "$probe" "$(dirname "$probe")/natural-chains-wayland.so" "$work/bin/"
-probe=$work/bin/$(basename "$probe")
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
@@ -44,6 +39,8 @@ wait_for() {  # wait_for WHAT SECONDS COMMAND...
   fail "$what did not come within $seconds s"
 }
 
+# shellcheck source=sway-fixture
+. "$(dirname "$0")/sway-fixture"
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 unset DISPLAY XAUTHORITY QT_QPA_PLATFORM
@@ -51,19 +48,10 @@ as=()  # the command prefix the switch runs with
 
 case $group in
   sway)
-    chown nobody "$runtime"
-    printf 'output * mode --custom 1920x1080\n' >"$work/sway.config"
-    chmod 644 "$work/sway.config"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-test \
-      SWAYSOCK="$runtime/sway-ipc.sock" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-      sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-    pids+=($!)
-    wait_for "sway" 20 bash -c "ls '$runtime' | grep -qx 'wayland-[0-9]*'"
-    socket=$runtime/$(ls "$runtime" | grep -x "wayland-[0-9]*" | head -n 1)
-    mode() { setpriv --reuid=nobody --regid=nogroup --clear-groups swaymsg -s "$runtime/sway-ipc.sock" -t get_outputs -r |
-               python3 -c 'import json, sys
-print(" ".join("%dx%d" % (o["current_mode"]["width"], o["current_mode"]["height"]) for o in json.load(sys.stdin) if o.get("active")))'; }
-    wait_for "sway's outputs" 20 mode
+    start_sway "$runtime" sway 1920x1080
+    socket=$sway_socket
+    probe=$(runnable_by_nobody "$probe")
+    mode() { sway_outputs "$runtime" sway | sed -E 's/[^ ]+ ([0-9]+x[0-9]+)[+][0-9]+[+][0-9]+/\1/g'; }
     as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     ;;
   files)
