@@ -392,14 +392,17 @@ QRect TmainForm::CentredClient(const QRect& area) const {
 void TmainForm::WatchScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    // The window is placed for the mode switched to; without a switch, for the screen as it is,
-    // which Qt may hear of only later where another copy has just switched it: as the switch
-    // read it then.
+    // The window is placed for the screen as the switch left it, which Qt may hear of only
+    // later: the area the switch read (in the desktop's own pixels, a scaled or turned output's
+    // included), else the mode switched to; without a switch, the screen as it is.
     const qreal ratio = UsableRatio(*screen);
-    if (switched_ || !Measured(*screen))
+    const auto shared = display_->SharedArea();
+    if (!Measured(*screen))
         screenSize_ = kFormDesign.switchedScreen / ratio;
-    else if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
+    else if (shared && shared->width > 0 && shared->height > 0)
         screenSize_ = QSizeF(shared->width / ratio, shared->height / ratio).toSize();
+    else if (switched_)
+        screenSize_ = kFormDesign.switchedScreen / ratio;
     else
         screenSize_ = screen->geometry().size();
     connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
@@ -410,7 +413,10 @@ void TmainForm::ScreenChanged(const QRect& geometry) {
     // screen moved beside another, which keeps its mode. Drawn inside another view
     // (shrunk_window.h), the form has no place on the screen to change.
     // Nor the program's own restore, which Qt 6.8 can still report after the window is gone.
-    if (geometry.size() == screenSize_ || testAttribute(Qt::WA_DontShowOnScreen) || restoring_) return;
+    // A fractional scale may round the logical size either way.
+    const QSize change = geometry.size() - screenSize_;
+    const bool same = std::abs(change.width()) <= 1 && std::abs(change.height()) <= 1;
+    if (same || testAttribute(Qt::WA_DontShowOnScreen) || restoring_) return;
     screenSize_ = geometry.size();
     const QSize mode = geometry.size() * devicePixelRatioF();
     TellOnStandardError("the desktop changed the screen to " + std::to_string(mode.width()) + "x" +

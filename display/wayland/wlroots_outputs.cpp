@@ -42,8 +42,10 @@ struct WlOutput {
     zxdg_output_v1* logical = nullptr;
     std::string name;
     OutputMode current;
+    int transform = 0;
     bool placed = false;
     int x = 0, y = 0;
+    int logicalWidth = 0;
 };
 
 // Everything the manager tells until its done.
@@ -70,9 +72,11 @@ struct Heads {
 };
 
 const wl_output_listener kOutputListener = {
-    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
+    [](void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t transform) {
+        static_cast<WlOutput*>(data)->transform = transform;
+    },
     [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
-        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<WlOutput*>(data)->current = {"", width, height, refresh};
+        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<WlOutput*>(data)->current = {"", width, height, refresh, {}};
     },
     [](void*, wl_output*) {},
     [](void*, wl_output*, int32_t) {},
@@ -87,7 +91,7 @@ const zxdg_output_v1_listener kLogicalListener = {
         output->x = x;
         output->y = y;
     },
-    [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+    [](void* data, zxdg_output_v1*, int32_t width, int32_t) { static_cast<WlOutput*>(data)->logicalWidth = width; },
     [](void*, zxdg_output_v1*) {},
     [](void* data, zxdg_output_v1*, const char* name) {
         auto* output = static_cast<WlOutput*>(data);
@@ -209,18 +213,22 @@ std::optional<OutputLayout> ToLayout(const Heads& heads, std::string& problem) {
             if (shown == nullptr) continue;
             o.mode = shown->current;
         }
+        o.scale = head->scale;
+        FromTransform(head->transform, o);
         if (head->enabled || shown == nullptr) {
             o.x = head->x;
             o.y = head->y;
         } else if (shown->placed) {
+            // The head of an output called disabled tells neither its turn nor its scale:
+            // wl_output the turn, xdg_output's logical width against the mode the scale.
             o.x = shown->x;
             o.y = shown->y;
+            FromTransform(shown->transform, o);
+            if (shown->logicalWidth > 0) o.scale = static_cast<double>(o.Width(false)) / shown->logicalWidth;
         } else if (heads.outputs.size() > 1) {
             problem = "the compositor does not say where output " + head->name + " is";
             return std::nullopt;
         }
-        o.scale = head->scale;
-        FromTransform(head->transform, o);
         if (announced < switched) {
             switched = announced;
             for (Output& other : layout.outputs) other.primary = false;

@@ -29,6 +29,10 @@
 #                beside it, and both put back in place after SIGTERM
 # sway-two       sway headless with a second output made beside the first (create_output):
 #                the same, on sway's own account of its outputs
+# sway-scale-1.25, sway-scale-1.5, sway-turned
+#                sway headless with its output scaled or turned a quarter before the start: the
+#                program on its XWayland switches without a word of a change by the desktop, and
+#                the mode, scale and turn come back exactly after SIGTERM and after SIGKILL
 set -uo pipefail
 
 compositor=${1:?compositor}
@@ -147,10 +151,15 @@ case $compositor in
     wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
-  sway | sway-two)
+  sway | sway-two | sway-scale-* | sway-turned)
     mode=sway_mode
     chown nobody "$work"
-    start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "xwayland enable"
+    case $compositor in
+      sway-scale-*) output_setting="output * scale ${compositor#sway-scale-}" ;;
+      sway-turned) output_setting="output * transform 90" ;;
+      *) output_setting= ;;
+    esac
+    start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "xwayland enable" "$output_setting"
     WAYLAND_DISPLAY=$(basename "$sway_socket")
     if [ "$compositor" = sway-two ]; then
       swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
@@ -253,6 +262,27 @@ expect_centred_on_top() {
 
 said() { grep -q "$1" "$work/program.err" || fail "stderr does not say '$1': $(cat "$work/program.err")"; }
 
+# The program on sway's XWayland. sway's XWayland lets in its own user only: that user lets
+# root in as well. The program's user has a runtime folder of its own, as every user of a
+# session does: the one sway's runs in is not root's to keep a record in. It reaches sway's
+# socket by its path.
+on_sway_xwayland() {
+  wait_for "sway's XWayland" 60 bash -c 'ls /tmp/.X11-unix | grep -q .'
+  local socket
+  socket=$(ls /tmp/.X11-unix | head -n 1)
+  wait_for "sway's XWayland" 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env DISPLAY=":${socket#X}" xhost +SI:localuser:root
+  wait_for "sway's XWayland" 60 xwayland_display
+  mkdir -p -m 700 "$work/program-runtime"
+  program_env=(XDG_RUNTIME_DIR="$work/program-runtime" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY")
+}
+# Each lit output's mode, scale and turn, as sway tells them.
+sway_settings() {
+  swaymsg -s "$XDG_RUNTIME_DIR/sway-ipc.sock" -t get_outputs -r | python3 -c 'import json, sys
+print(" ".join("%s %dx%d scale=%g %s" % (o["name"], o["current_mode"]["width"], o["current_mode"]["height"], o["scale"], o["transform"])
+               for o in sorted(json.load(sys.stdin), key=lambda o: o["name"]) if o.get("active")))'
+}
+
 case $compositor in
   gnome)
     expect_mode 1920x1080 "at the start"
@@ -320,6 +350,25 @@ case $compositor in
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
     echo "$compositor: runs unswitched at $before; stderr: $(grep 'display mode' "$work/program.err")"
     ;;
+  sway-scale-* | sway-turned)
+    found=$(sway_settings)
+    expect_mode 1920x1080 "at the start"
+    on_sway_xwayland
+    for end in TERM KILL; do
+      : >"$work/program.err"
+      start_program
+      expect_mode 1600x900 "while the program runs ($found)"
+      sleep 1
+      seen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+      ! grep -q "the desktop changed the screen" "$work/program.err" ||
+        fail "the program's own switch was taken for the desktop's: $(cat "$work/program.err")"
+      kill -"$end" "$pid"
+      expect_exit $((128 + $(kill -l "$end"))) "SIG$end"
+      for _ in $(seq 40); do [ "$(sway_settings)" = "$found" ] && break; sleep 0.05; done
+      [ "$(sway_settings)" = "$found" ] || fail "after SIG$end sway shows $(sway_settings), not $found"
+    done
+    echo "$compositor: switched from $found (XWayland's screen then $seen) without a false line, and back after SIGTERM and SIGKILL"
+    ;;
   wlroots-two-fake | sway-two)
     if [ "$compositor" = sway-two ]; then
       outputs() { sway_outputs "$XDG_RUNTIME_DIR" sway; }
@@ -385,17 +434,7 @@ case $compositor in
     fi
     if [ "$compositor" = sway ]; then
       # The program itself, on sway's XWayland: switched, and back through its guard.
-      # sway's XWayland lets in its own user only: that user lets root in as well.
-      wait_for "sway's XWayland" 60 bash -c 'ls /tmp/.X11-unix | grep -q .'
-      socket=$(ls /tmp/.X11-unix | head -n 1)
-      wait_for "sway's XWayland" 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env DISPLAY=":${socket#X}" xhost +SI:localuser:root
-      wait_for "sway's XWayland" 60 xwayland_display
-      # The program's user has a runtime folder of its own, as every user of a session does:
-      # the one sway's runs in is not root's to keep a record in. It reaches sway's socket by
-      # its path.
-      mkdir -m 700 "$work/program-runtime"
-      program_env=(XDG_RUNTIME_DIR="$work/program-runtime" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY")
+      on_sway_xwayland
       : >"$work/program.err"
       start_program
       expect_mode 1600x900 "while the program runs"
