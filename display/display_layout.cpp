@@ -248,6 +248,20 @@ const Output* FindOutput(const OutputLayout& layout, const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+// `scale` where `mode` takes it (or takes any), else the nearest that it takes.
+double AcceptedScale(const OutputMode& mode, double scale) {
+    double nearest = scale;
+    for (const double s : mode.scales) {
+        if (std::abs(s - scale) < 1e-4) return scale;
+        if (nearest == scale || std::abs(s - scale) < std::abs(nearest - scale)) nearest = s;
+    }
+    return nearest;
+}
+
+}  // namespace
+
 SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomModes custom) {
     SwitchPlan plan;
     const Output* own = SwitchedOutput(now);
@@ -275,7 +289,7 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
         const Output& o = now.outputs[k];
         if (o.mode.width == width && o.mode.height == height) continue;
         std::optional<OutputMode> mode = NearestMode(o, width, height);
-        if (!mode && custom == CustomModes::Allowed) mode = OutputMode{"", width, height, o.mode.refreshMilliHz};
+        if (!mode && custom == CustomModes::Allowed) mode = OutputMode{"", width, height, o.mode.refreshMilliHz, {}};
         if (!mode) {
             plan.problem = &o == own && showing.size() == 1
                                ? "the display " + o.name + " lists no " + Size(width, height) + " mode; staying at " +
@@ -286,6 +300,7 @@ SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomMode
             return plan;
         }
         target.outputs[k].mode = *mode;
+        target.outputs[k].scale = AcceptedScale(*mode, o.scale);
         changes = true;
     }
     const Output& ownAfter = target.outputs[static_cast<std::size_t>(own - now.outputs.data())];

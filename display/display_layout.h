@@ -18,7 +18,12 @@ struct OutputMode {
     int width = 0;   // in the output's pixels
     int height = 0;
     int refreshMilliHz = 0;
-    bool operator==(const OutputMode&) const = default;
+    // The scales the platform takes with this mode (Mutter's); empty where it takes any.
+    std::vector<double> scales;
+    // The same mode, whichever scales were heard of it.
+    bool operator==(const OutputMode& other) const {
+        return id == other.id && width == other.width && height == other.height && refreshMilliHz == other.refreshMilliHz;
+    }
 };
 
 struct Output {
@@ -75,7 +80,8 @@ enum class CustomModes { No, Allowed };
 
 // The primary output (or the first), and every output showing part of its picture, in a mode of
 // width x height (a listed one at the refresh nearest the current, else a custom one where
-// allowed); outputs right of or below it moved by its change. Nothing switched where one of
+// allowed; at the scale nearest the current that the mode takes); outputs right of or below it
+// moved by its change. Nothing switched where one of
 // them cannot have the size.
 SwitchPlan PlanSwitch(const OutputLayout& now, int width, int height, CustomModes custom);
 

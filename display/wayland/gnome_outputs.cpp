@@ -166,7 +166,8 @@ std::optional<MutterState> GetCurrentState(DBusConnection* connection, std::stri
             m.height = mode.Int();
             m.refreshMilliHz = static_cast<int>(std::lround(mode.Double() * 1000));
             mode.Skip();  // preferred scale
-            mode.Skip();  // supported scales
+            Reader scales = mode.Enter(DBUS_TYPE_ARRAY);
+            while (scales.ok() && !scales.AtEnd()) m.scales.push_back(scales.Double());
             const auto properties = mode.Properties();
             state.modes[connector].push_back(m);
             if (const auto it = properties.find("is-current"); it != properties.end() && it->second != 0)

@@ -135,7 +135,7 @@ int RefreshMilliHz(const ModeInfo& mode) {
 }
 
 OutputMode ToOutputMode(const ModeInfo& mode) {
-    return {std::to_string(mode.id), mode.width, mode.height, RefreshMilliHz(mode)};
+    return {std::to_string(mode.id), mode.width, mode.height, RefreshMilliHz(mode), {}};
 }
 
 // RandR's rotation bits and the layout's turns and reflections, both ways, exactly.

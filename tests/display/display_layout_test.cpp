@@ -17,7 +17,7 @@
 namespace {
 
 OutputMode M(int w, int h, int refresh = 60000) {
-    return {std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(refresh), w, h, refresh};
+    return {std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(refresh), w, h, refresh, {}};
 }
 
 Output Screen(const char* name, OutputMode mode, int x, int y, std::vector<OutputMode> modes, bool primary = false,
@@ -164,6 +164,26 @@ TEST(PlanSwitch, ScaledLayoutsMeasureInLogicalPixels) {
     // 1920 / 2 = 960 wide before, 1600 / 2 = 800 after: the projector follows by 160.
     EXPECT_EQ(Placed(*plan.target), (std::vector<std::string>{"DP-1 1600x900+0+0", "HDMI-1 1280x1024+800+0"}));
     EXPECT_EQ((std::vector<int>{plan.x, plan.y, plan.width, plan.height}), (std::vector<int>{0, 0, 800, 450}));
+}
+
+TEST(PlanSwitch, AScaleTheNewModeDoesNotTakeGivesWayToTheNearestItDoesAndComesBackExactly) {
+    // Mutter at 150 %: 1600x900 takes 1.49254 but not 1.5.
+    OutputLayout now = Layout({Screen("LVDS1", M(1920, 1080), 0, 0, kTeacherModes, true)}, true);
+    now.outputs[0].scale = 1.5;
+    for (OutputMode& m : now.outputs[0].modes)
+        m.scales = m.width == 1600 ? std::vector<double>{1, 1.25, 1.49254, 1.75439} : std::vector<double>{1, 1.5, 2};
+    const SwitchPlan plan = PlanSwitch(now, 1600, 900, CustomModes::No);
+    ASSERT_TRUE(plan.target);
+    EXPECT_DOUBLE_EQ(plan.target->outputs[0].scale, 1.49254);
+    // 1600 / 1.49254 = 1072.0, 900 / 1.49254 = 603.0: the area the window is placed in.
+    EXPECT_EQ((std::vector<int>{plan.width, plan.height}), (std::vector<int>{1072, 603}));
+    const OutputLayout back = PlanRestore(now, *plan.target, "LVDS1");
+    ASSERT_EQ(back.outputs.size(), 1U);
+    EXPECT_DOUBLE_EQ(back.outputs[0].scale, 1.5);
+    EXPECT_EQ(back.outputs[0].mode.width, 1920);
+    // A scale the new mode takes stays as it is.
+    now.outputs[0].scale = 1.25;
+    EXPECT_DOUBLE_EQ(PlanSwitch(now, 1600, 900, CustomModes::No).target->outputs[0].scale, 1.25);
 }
 
 TEST(PlanSwitch, AMirrorOnOneCrtcTakesTheSameModeAndKeepsItsSource) {
@@ -374,7 +394,7 @@ TEST(LayoutRecord, ItsScalesReadTheSameInARussianLocale) {
     third.logical = true;
     third.outputs.push_back(Output{});
     third.outputs[0].name = "DP-1";
-    third.outputs[0].mode = {"61", 1920, 1080, 60000};
+    third.outputs[0].mode = {"61", 1920, 1080, 60000, {}};
     third.outputs[0].scale = 4.0 / 3;
     third.outputs[0].primary = true;
     const std::vector<std::string> written = FormatLayout(third);
