@@ -29,10 +29,12 @@
 #                beside it, and both put back in place after SIGTERM
 # sway-two       sway headless with a second output made beside the first (create_output):
 #                the same, on sway's own account of its outputs
-# sway-scale-1.25, sway-scale-1.5, sway-turned
-#                sway headless with its output scaled or turned a quarter before the start: the
-#                program on its XWayland switches without a word of a change by the desktop, and
-#                the mode, scale and turn come back exactly after SIGTERM and after SIGKILL
+# sway-scale-1.25, sway-scale-1.5, sway-turned, gnome-scale-1.25, gnome-scale-1.5, gnome-turned
+#                sway headless or nested Mutter with its output scaled or turned a quarter
+#                before the start (Mutter's fractional scales allowed): the program on its
+#                XWayland switches without a word of a change by the desktop (Mutter at 1.5 to
+#                the nearest scale 1600x900 takes), and the mode, scale and turn come back
+#                exactly after SIGTERM and after SIGKILL
 set -uo pipefail
 
 compositor=${1:?compositor}
@@ -83,6 +85,26 @@ text = sys.stdin.read()
 current = re.findall(r"\(\x27[^\x27]*\x27, (\d+), (\d+), [0-9.]+, [0-9.]+, \[[0-9., ]*\], \{\x27is-current\x27: <true>", text)
 print(" ".join(w + "x" + h for w, h in current))'
 }
+# Mutter's one monitor, "WxH scale=S turn=T": its mode in force and its logical monitor's scale
+# and transform.
+gnome_settings() {
+  gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState | python3 -c 'import re, sys
+text = sys.stdin.read()
+mode = re.search(r"\(\x27[^\x27]*\x27, (\d+), (\d+), [0-9.]+, [0-9.]+, \[[0-9., ]*\], \{\x27is-current\x27: <true>", text)
+logical = re.search(r"\], \[\((-?\d+), (-?\d+), ([0-9.]+), uint32 (\d+),", text)
+print("%sx%s scale=%.5g turn=%s" % (mode.group(1), mode.group(2), float(logical.group(3)), logical.group(4)))'
+}
+# gnome_set SCALE TRANSFORM: Mutter's monitor at 1920x1080 with that scale and turn, for the session.
+gnome_set() {
+  local serial
+  serial=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState | sed -n 's/^(uint32 \([0-9]*\),.*/\1/p')
+  gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+    "[(0, 0, $1, $2, true, [('LVDS1', '1920x1080@60.000', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+    fail "Mutter does not take scale $1, transform $2"
+}
 sway_mode() { sway_outputs "$XDG_RUNTIME_DIR" sway | sed -E 's/[^ ]+ ([0-9]+x[0-9]+)[+][0-9]+[+][0-9]+/\1/g'; }
 fake_mode() { cat "$XDG_RUNTIME_DIR/fake-outputs.txt"; }
 # The outputs as wl_output tells of them (wayland-info; Debian 13 has no weston-info): "WxH
@@ -128,9 +150,14 @@ xwayland_display() {
 }
 
 case $compositor in
-  gnome | gnome-one-mode)
+  gnome | gnome-one-mode | gnome-scale-* | gnome-turned)
     mode=gnome_mode
-    if [ "$compositor" = gnome ]; then
+    if [ "$compositor" != gnome-one-mode ]; then
+      # Mutter's fractional scales are an experimental feature, set in a settings file of the test's.
+      export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME=$work/config
+      mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+      printf '[org/gnome/mutter]\nexperimental-features=["scale-monitor-framebuffer"]\n' \
+        >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
       # The number Xvfb finds free, told through -displayfd.
       Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
       pids+=($!)
@@ -145,6 +172,10 @@ case $compositor in
     pids+=($!)
     wait_for "Mutter's DisplayConfig" 20 gdbus introspect --session --dest org.gnome.Mutter.DisplayConfig \
       --object-path /org/gnome/Mutter/DisplayConfig
+    case $compositor in
+      gnome-scale-*) gnome_set "${compositor#gnome-scale-}" 0 ;;
+      gnome-turned) gnome_set 1 1 ;;
+    esac
     dbus-monitor --session "type='method_call',interface='org.gnome.Mutter.DisplayConfig',member='ApplyMonitorsConfig'" \
       >"$work/bus.log" 2>&1 &
     pids+=($!)
@@ -350,24 +381,30 @@ case $compositor in
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
     echo "$compositor: runs unswitched at $before; stderr: $(grep 'display mode' "$work/program.err")"
     ;;
-  sway-scale-* | sway-turned)
-    found=$(sway_settings)
+  sway-scale-* | sway-turned | gnome-scale-* | gnome-turned)
+    case $compositor in
+      sway-*) settings=sway_settings; on_sway_xwayland ;;
+      *) settings=gnome_settings ;;
+    esac
+    found=$($settings)
     expect_mode 1920x1080 "at the start"
-    on_sway_xwayland
     for end in TERM KILL; do
       : >"$work/program.err"
       start_program
       expect_mode 1600x900 "while the program runs ($found)"
       sleep 1
       seen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+      switched=$($settings)
       ! grep -q "the desktop changed the screen" "$work/program.err" ||
         fail "the program's own switch was taken for the desktop's: $(cat "$work/program.err")"
       kill -"$end" "$pid"
       expect_exit $((128 + $(kill -l "$end"))) "SIG$end"
-      for _ in $(seq 40); do [ "$(sway_settings)" = "$found" ] && break; sleep 0.05; done
-      [ "$(sway_settings)" = "$found" ] || fail "after SIG$end sway shows $(sway_settings), not $found"
+      for _ in $(seq 40); do [ "$($settings)" = "$found" ] && break; sleep 0.05; done
+      [ "$($settings)" = "$found" ] || fail "after SIG$end the compositor shows $($settings), not $found"
     done
-    echo "$compositor: switched from $found (XWayland's screen then $seen) without a false line, and back after SIGTERM and SIGKILL"
+    [ "$compositor" != gnome-scale-1.5 ] || [ "${switched#* }" = "scale=1.4925 turn=0" ] ||
+      fail "switched at 1.5 to $switched, not to the nearest scale 1600x900 takes (1.4925)"
+    echo "$compositor: switched from $found to $switched (XWayland's screen then $seen) without a false line, and back after SIGTERM and SIGKILL"
     ;;
   wlroots-two-fake | sway-two)
     if [ "$compositor" = sway-two ]; then
