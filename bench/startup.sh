@@ -72,6 +72,7 @@ if [ -n "$wine" ]; then
 fi
 screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 screen=$(screen_size)
+read -r found_output found_size found_mm < <("$root/bench/screen-as-found" read)
 # What a start ended by SIGTERM leaves under Wine: the switched screen and the record of the
 # mode to go back to. On Linux every window puts the screen back itself; one that did not
 # would start the next window on a switched screen, so the run stops.
@@ -82,7 +83,7 @@ put_back() {
     [ "$now" = "$screen" ] || { echo "startup.sh: a start left the screen at $now, not $screen" >&2; exit 1; }
     return 0
   fi
-  xrandr -s "$screen" 2>/dev/null || true
+  "$root/bench/screen-as-found" put-back "$found_output" "$found_size" "$found_mm" || exit 1
   wine reg delete 'HKCU\Software\natural-chains' /f >/dev/null 2>&1 || true
 }
 
