@@ -40,6 +40,13 @@ case $setup in
     kind=msi
     product=$(msiinfo export "$setup" Property | sed -n 's/^ProductCode\t\([^\r]*\).*/\1/p')
     [ -n "$product" ] || fail "the MSI has no ProductCode"
+    # Its texts as Windows shows them: the downgrade refusal, and the summary in Russian.
+    refusal=$(msiinfo export "$setup" LaunchCondition | sed -n 's/^NOT WIX_DOWNGRADE_DETECTED\t\([^\r]*\).*/\1/p')
+    [[ $refusal == "Уже установлена более новая версия программы «$title»."* ]] ||
+      fail "the MSI refuses a downgrade with '$refusal'"
+    summary=$(msiinfo suminfo "$setup")
+    grep -qx "Comments: .*программы «$title»." <<<"$summary" || fail "the MSI's summary says: $(grep Comments <<<"$summary")"
+    grep -qx "Template: Intel;1049" <<<"$summary" || fail "the MSI's summary says: $(grep Template <<<"$summary")"
     key_name=$product
     # Wine's Windows Installer puts a package's Start-menu entries in the user's menu even when
     # the package is per machine (ALLUSERS=1, which Windows follows for the menu too).
@@ -80,6 +87,8 @@ cmp -s "$installed/natural-chains.exe" "$(dirname "$setup")/natural-chains.exe" 
 [ -s "$shortcut" ] || fail "no Start-menu entry for every user at $shortcut"
 [ "$(value DisplayName)" = "$title" ] || fail "Apps & features shows '$(value DisplayName)'"
 [ "$(value DisplayVersion)" = "$version" ] || fail "Apps & features says version '$(value DisplayVersion)'"
+location=$(value InstallLocation)
+[ "${location%\\}" = "$windows_folder" ] || fail "the uninstall key's InstallLocation is '$location', not $windows_folder"
 if [ "$kind" = msi ]; then
   # An expandable string, which regedit exports as bytes: asked with reg.
   uninstall=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r')
