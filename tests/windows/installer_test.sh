@@ -55,20 +55,9 @@ case $setup in
 esac
 uninstall_key="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key_name"
 
-# Every file of the prefix but the temporary ones, and every registry key, without the times
-# Wine writes beside the keys.
-snapshot() {
-  wineserver --wait
-  (cd "$c" && find . -path '*/Temp' -prune -o -path ./windows/temp -prune -o -print | sort)
-  sed -n 's/^\(\[[^]]*\]\).*/\1/p' "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg | sort
-}
-
-# One value of the uninstall key, exported by regedit (UTF-16, which keeps the Russian name).
-value() {
-  wine regedit /E "$(winepath -w "$work/key.reg")" "${uninstall_key/HKLM/HKEY_LOCAL_MACHINE}" >/dev/null 2>&1
-  iconv -f UTF-16 -t UTF-8 "$work/key.reg" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
-}
+# shellcheck source=installer-fixture
+. "$(dirname "$0")/installer-fixture"
+value() { uninstall_value "$uninstall_key" "$1"; }
 
 before_files=$(snapshot)
 
@@ -117,29 +106,13 @@ echo "the installed program ran, switched the screen and put it back"
 if [ "$kind" = msi ]; then
   wine msiexec /x "$(winepath -w "$setup")" /qn >"$work/uninstall.out" 2>&1 || fail "msiexec /x /qn failed: $(cat "$work/uninstall.out")"
 else
-  # As a technician's script uninstalls, on 32- and 64-bit Windows alike, waiting till it is
-  # done (the uninstaller run in place, _?=, rather than from a copy of itself that returns at
-  # once), then removing the uninstaller and the folder that it cannot remove while it runs.
-  printf '%s\r\n' '@echo off' \
-    'set "folder=%ProgramFiles%\natural-chains"' \
-    'if defined ProgramFiles(x86) set "folder=%ProgramFiles(x86)%\natural-chains"' \
-    'start "" /wait "%folder%\uninstall.exe" /S _?=%folder%' \
-    'rmdir /s /q "%folder%"' >"$c/uninstall.cmd"
-  wine cmd /c 'C:\uninstall.cmd' >"$work/uninstall.out" 2>&1 || fail "the silent uninstall failed: $(cat "$work/uninstall.out")"
-  rm -f "$c/uninstall.cmd"
+  uninstall_setup_in_place
   # Done when the script returns: nothing waited for here. (Without _?= the uninstaller's copy
   # in the temporary folder, ~nsuN.tmp, still runs then.)
   ! pgrep -f 'nsu[0-9]*\.tmp' >/dev/null || fail "the uninstaller still runs when the uninstall script returns"
   [ ! -e "$installed" ] || fail "the program's folder is still there when the uninstall script returns: $(ls "$installed")"
   wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall key is still there when the uninstall script returns"
 fi
-after_files=$(snapshot)
-left=$(comm -13 <(echo "$before_files") <(echo "$after_files"))
-gone=$(comm -23 <(echo "$before_files") <(echo "$after_files"))
-[ -z "$gone" ] || fail "the uninstall took away what was there before: $gone"
-# Wine itself may add a key or two of its own while a program runs; none of ours may stay.
-ours=$(grep -iE "natural-chains|натуральн|Uninstall\\\\natural|${product:-no product code}" <<<"$left")
-[ -z "$ours" ] || fail "the uninstall left: $ours"
+expect_nothing_left "$before_files" "${product:-}"
 [ ! -e "$installed" ] && [ ! -e "$shortcut" ] || fail "the uninstall left the program's folder or its Start-menu entry"
-[ -z "$left" ] || echo "added by Wine itself while the program ran: $(tr '\n' ' ' <<<"$left")"
 echo "ok: installed, ran and uninstalled; nothing of it is left"
