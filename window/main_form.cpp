@@ -270,6 +270,12 @@ void TmainForm::FormCreate() {
     setFixedSize(kFormDesign.clientSize);
     CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
+    // Qt's Wayland platform can neither place a window nor keep it above the others: the
+    // compositor decides. XWayland, which the start prefers where the session has it, can.
+    if (QGuiApplication::platformName().startsWith(u"wayland"_s))
+        TellOnStandardError("on Qt's Wayland platform the window can neither place itself nor stay above other "
+                            "windows: the desktop decides where it goes (without -platform wayland or "
+                            "QT_QPA_PLATFORM=wayland the program runs through XWayland where the session has it)");
 }
 
 void TmainForm::FormActivate() {

@@ -20,6 +20,9 @@
 # weston-without-qt-wayland
 #                weston headless without XWayland, and Qt's Wayland platform hidden (a private
 #                mount over Qt's platform folder): one sentence and status 1, nothing switched
+# weston-qt-wayland
+#                weston headless without XWayland: the program on Qt's Wayland platform says
+#                once that the window cannot place itself or stay above, and runs
 # wlroots-fake, kde-fake
 #                the test compositor FAKE_COMPOSITOR offering the protocol with two listed
 #                modes: the switch picks the listed 1600x900 and puts 1920x1080 back
@@ -215,18 +218,20 @@ case $compositor in
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "Weston's XWayland" 20 xwayland_display
     ;;
-  weston-without-qt-wayland)
+  weston-without-qt-wayland | weston-qt-wayland)
     mode=weston_mode
     weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
     pids+=($!)
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-    # Qt's platform folder as it is, but for its Wayland platforms: this namespace's own view.
-    platforms=$(dirname "$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so | head -n 1)")
-    [ -d "$platforms" ] || fail "no Qt platform folder"
-    mkdir "$work/platforms"
-    cp -a "$platforms"/. "$work/platforms/"
-    rm -f "$work/platforms"/libqwayland*
-    mount --bind "$work/platforms" "$platforms" || fail "cannot hide Qt's Wayland platform"
+    if [ "$compositor" = weston-without-qt-wayland ]; then
+      # Qt's platform folder as it is, but for its Wayland platforms: this namespace's own view.
+      platforms=$(dirname "$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so | head -n 1)")
+      [ -d "$platforms" ] || fail "no Qt platform folder"
+      mkdir "$work/platforms"
+      cp -a "$platforms"/. "$work/platforms/"
+      rm -f "$work/platforms"/libqwayland*
+      mount --bind "$work/platforms" "$platforms" || fail "cannot hide Qt's Wayland platform"
+    fi
     ;;
   wlroots-fake | wlroots-two-fake | kde-fake)
     mode=fake_mode
@@ -370,6 +375,19 @@ case $compositor in
     said "a Wayland session without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed (package qt6-wayland)"
     [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
     echo "$compositor: status 1, stderr: $(cat "$work/program.err")"
+    ;;
+  weston-qt-wayland)
+    ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || fail "Qt's Wayland platform is not installed"
+    "$program" </dev/null >"$work/program.out" 2>"$work/program.err" &
+    pid=$!
+    wait_for "the program's line on Qt's Wayland platform" 20 grep -q "on Qt's Wayland platform" "$work/program.err"
+    sleep 1
+    kill -0 "$pid" || fail "the program ended on Qt's Wayland platform: $(cat "$work/program.err")"
+    [ "$(grep -c "on Qt's Wayland platform" "$work/program.err")" -eq 1 ] || fail "the line is not said once"
+    said "the window can neither place itself nor stay above other windows"
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    echo "$compositor: $(grep "Wayland platform" "$work/program.err")"
     ;;
   weston)
     before=$($mode) || fail "cannot read Weston's outputs"
