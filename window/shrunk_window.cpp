@@ -19,23 +19,29 @@ namespace {
 
 // The form in the scene. Drawn through a transform under 1, Qt clips each control to its
 // rectangle rounded down to whole pixels and so drops the outlines along its right and bottom
-// edges. This proxy draws the form at a whole ratio, at least twice the density it is shown
-// at, where every edge falls on whole pixels, and averages that down onto the pixels the form
-// covers on the screen.
+// edges. This proxy draws the form as a picture of its own instead. Where the screen has at
+// least one device pixel for each of the form's (Windows at 150 % made a little smaller), the
+// form is drawn at that very density, its text and outlines laid on the screen's own pixels.
+// Where it has fewer (a small screen), Qt draws no ratio under 1: the form is drawn at a whole
+// ratio, at least twice the density it is shown at, where every edge falls on whole pixels,
+// and averaged down onto the pixels it covers.
 class ShrunkForm : public QGraphicsProxyWidget {
 public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         QWidget* form = widget();
         if (form == nullptr) return;
-        const qreal screenRatio = painter->device()->devicePixelRatio();
-        const qreal drawnRatio = 2 * std::ceil(screenRatio * painter->transform().m11());
-        QImage drawn(form->size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
+        const qreal screenRatio = painter->device()->devicePixelRatioF();
+        const qreal shownRatio = screenRatio * painter->transform().m11();
+        const QRectF target = painter->transform().mapRect(QRectF(rect()));
+        const QSize pixels = (target.size() * screenRatio).toSize();
+        const bool direct = shownRatio >= 1;
+        const qreal drawnRatio = direct ? shownRatio : 2 * std::ceil(shownRatio);
+        QImage drawn(direct ? pixels : form->size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
         drawn.setDevicePixelRatio(drawnRatio);
         drawn.fill(Qt::transparent);
         form->render(&drawn);
-        const QRectF target = painter->transform().mapRect(QRectF(rect()));
-        QImage shown = drawn.scaled((target.size() * screenRatio).toSize(), Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation);
+        QImage shown = direct ? drawn
+                              : drawn.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         shown.setDevicePixelRatio(screenRatio);
         painter->save();
         painter->resetTransform();

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "form_fixture.h"
 #include "form_state.h"
@@ -177,7 +180,10 @@ TEST_F(ShrunkWindowTest, DrawsTheWholeFormSmallerWithEveryOutline) {
 
     // Each side of every shape shows its outline within a pixel of where it belongs: darker
     // than any fill, though spread over two pixels at this size.
-    const auto dark = [&small](QPoint p) {
+    // In the grab's device pixels (1.5 to each of the window's at 150 %).
+    const qreal ratio = small.devicePixelRatio();
+    const auto dark = [&small, ratio](QPoint at) {
+        const QPoint p = (QPointF(at) * ratio).toPoint();
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const QPoint q = p + QPoint(dx, dy);
@@ -198,6 +204,58 @@ TEST_F(ShrunkWindowTest, DrawsTheWholeFormSmallerWithEveryOutline) {
         ++shapes;
     }
     EXPECT_GT(shapes, 10);
+}
+
+namespace {
+
+// How sharp a picture is: how steep its edges are, as the mean of the steepest twentieth of
+// its pixels' grey steps (to the right and below). Blur spreads each edge of text and outlines
+// over more pixels and lowers them; the flat rest of the window counts for nothing.
+double Sharpness(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> steps;
+    for (int y = 0; y + 1 < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        const uchar* below = grey.constScanLine(y + 1);
+        for (int x = 0; x + 1 < grey.width(); ++x) steps.push_back(std::max(std::abs(row[x] - row[x + 1]), std::abs(row[x] - below[x])));
+    }
+    const std::size_t top = steps.size() / 20;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(top), steps.end(), std::greater<int>());
+    double sum = 0;
+    for (std::size_t k = 0; k < top; ++k) sum += steps[k];
+    return top > 0 ? sum / static_cast<double>(top) : 0;
+}
+
+// `widget` drawn as a screen of `ratio` device pixels to its own shows it.
+QImage DrawnAt(QWidget& widget, qreal ratio) {
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+// Its sharpness against the design drawn at 96 dpi (ratio 1) and scaled to the same pixels.
+double SharpnessAgainstPlain(QWidget& plain, const QImage& drawn) {
+    const QImage scaled = DrawnAt(plain, 1).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Sharpness(drawn) / Sharpness(scaled);
+}
+
+}  // namespace
+
+// Windows at 150 %: after the switch to 1600 x 900 the window at 1.5 no longer fits (the
+// framed 1100 x 420 in 1066 x 600) and is drawn smaller; it must come out as sharp as the
+// window at 125 %, which fits and is drawn as it is. Run on such a screen (CMakeLists.txt).
+TEST_F(ShrunkWindowTest, AtAFractionalRatioTheShrunkWindowIsAsSharpAsAWindowDrawnAsItIs) {
+    if (shrunk().devicePixelRatioF() != 1.5) GTEST_SKIP() << "for a screen at 150 %, not " << shrunk().devicePixelRatioF();
+    ShowEveryKindOfControl(form());
+    const QImage drawn = shrunk().grab().toImage();
+    ASSERT_EQ(drawn.devicePixelRatio(), 1.5);
+    const double shrunkSharpness = SharpnessAgainstPlain(form(), drawn);
+    const double fits = SharpnessAgainstPlain(form(), DrawnAt(form(), 1.25));
+    std::printf("sharpness against the 96-dpi picture scaled: at 125 %% %.2f, at 150 %% made smaller %.2f\n",
+                fits, shrunkSharpness);
+    EXPECT_GE(shrunkSharpness, fits);
 }
 
 namespace {
