@@ -534,12 +534,27 @@ void TmainForm::CentreFrameOnceKnown() {
         if (frameLooks_ < kFrameLooks) {
             ++frameLooks_;
             QTimer::singleShot(kFrameLookIntervalMs, this, [this] { CentreFrameOnceKnown(); });
+        } else {
+            QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
         }
         return;
     }
     framePlaced_ = true;
     const QRect wanted = CentredClient(screenArea_);
     if (ClientOrigin(*windowHandle()) != wanted.topLeft()) MoveClientTo(*windowHandle(), wanted.topLeft());
+    QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
+}
+
+void TmainForm::CheckPlacement() {
+    if (placementChecked_ || restoring_ || windowHandle() == nullptr || screenArea_.isEmpty()) return;
+    placementChecked_ = true;
+    const std::optional<QPoint> origin = ClientOrigin(*windowHandle());
+    if (!origin) return;
+    const QPoint wanted = CentredClient(screenArea_).topLeft();
+    if ((*origin - wanted).manhattanLength() <= 2) return;
+    TellOnStandardError("the desktop keeps the window at " + std::to_string(origin->x()) + "," +
+                        std::to_string(origin->y()) + ", not centred on the screen at " + std::to_string(wanted.x()) +
+                        "," + std::to_string(wanted.y()) + " (it decides where windows go, as a kiosk shell does)");
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {

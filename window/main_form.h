@@ -113,6 +113,8 @@ private:
     // Where the client area goes for its frame to be centred in area.
     QRect CentredClient(const QRect& area) const;
     void CentreFrameOnceKnown();
+    // Says once, where the desktop keeps the window elsewhere than centred (a kiosk shell).
+    void CheckPlacement();
     void TakeApplicationIcon();
     // From the switch on, a screen that takes another mode than the one the window is placed
     // for (a desktop putting its own back) is said on standard error and the window centred on
@@ -148,6 +150,9 @@ private:
     static constexpr int kFrameLooks = 40;
     static constexpr int kFrameLookIntervalMs = 50;
     int frameLooks_ = 0;
+    // A moment after the window was placed: where it really is then is the desktop's choice.
+    static constexpr int kPlacementSettleMs = 1000;
+    bool placementChecked_ = false;
     // The screen size the window is placed for.
     QSize screenSize_;
     // Set once the display is being put back: the change that follows is the program's own.

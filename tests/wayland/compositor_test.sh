@@ -17,6 +17,8 @@
 #                never written for a full runtime folder)
 # kwin           kwin_wayland --virtual (1920x1080 only): nothing switched, stderr says why
 # weston         weston headless: no interface to switch with; stderr says so
+# weston-kiosk   weston's kiosk shell, with XWayland: it puts every window where it likes; the
+#                program says once that the desktop keeps the window elsewhere than centred
 # weston-without-qt-wayland
 #                weston headless without XWayland, and Qt's Wayland platform hidden (a private
 #                mount over Qt's platform folder): one sentence and status 1, nothing switched
@@ -211,9 +213,11 @@ case $compositor in
     wait_for "KWin" 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "KWin's XWayland" 60 xwayland_display
     ;;
-  weston)
+  weston | weston-kiosk)
     mode=weston_mode
-    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --xwayland >"$work/weston.log" 2>&1 &
+    shell=()
+    [ "$compositor" = weston-kiosk ] && shell=(--shell=kiosk-shell.so --width=1920 --height=1080)
+    weston --backend=headless-backend.so "${shell[@]}" --socket="$WAYLAND_DISPLAY" --xwayland >"$work/weston.log" 2>&1 &
     pids+=($!)
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "Weston's XWayland" 20 xwayland_display
@@ -375,6 +379,15 @@ case $compositor in
     said "a Wayland session without an X server (DISPLAY is not set), and Qt's Wayland platform is not installed (package qt6-wayland)"
     [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
     echo "$compositor: status 1, stderr: $(cat "$work/program.err")"
+    ;;
+  weston-kiosk)
+    start_program
+    echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x "," y " " w "x" h }')"
+    wait_for "the line on where the desktop keeps the window" 10 grep -q "the desktop keeps the window at" "$work/program.err"
+    [ "$(grep -c "the desktop keeps the window at" "$work/program.err")" -eq 1 ] || fail "the line is not said once"
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    echo "$compositor: $(grep "keeps the window" "$work/program.err")"
     ;;
   weston-qt-wayland)
     ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || fail "Qt's Wayland platform is not installed"
