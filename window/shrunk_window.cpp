@@ -17,14 +17,39 @@
 
 namespace {
 
+// Draws `widget` and then each of its shown children, each on its own picture that starts on
+// a whole pixel of `canvas` (drawn at `ratio` device pixels to the form's). One picture for
+// the whole form would let Qt clip each control to its rectangle at that ratio, rounded, and
+// drop the outlines along some of its edges.
+void DrawOnWholePixels(QWidget& widget, QPointF origin, qreal ratio, QPainter& canvas) {
+    const QPoint at = (origin * ratio).toPoint();
+    const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
+    if (pixels.isEmpty()) return;
+    QImage piece(pixels, QImage::Format_ARGB32_Premultiplied);
+    piece.setDevicePixelRatio(ratio);
+    piece.fill(Qt::transparent);
+    // A background only where the widget fills its own, as when Qt draws it in its window.
+    const QWidget::RenderFlags background = widget.isWindow() || widget.autoFillBackground()
+                                                ? QWidget::RenderFlags(QWidget::DrawWindowBackground)
+                                                : QWidget::RenderFlags();
+    widget.render(&piece, QPoint(), QRegion(), background);
+    piece.setDevicePixelRatio(1);
+    canvas.drawImage(at, piece);
+    for (QObject* object : widget.children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child != nullptr && !child->isWindow() && !child->isHidden())
+            DrawOnWholePixels(*child, origin + QPointF(child->pos()), ratio, canvas);
+    }
+}
+
 // The form in the scene. Drawn through a transform under 1, Qt clips each control to its
 // rectangle rounded down to whole pixels and so drops the outlines along its right and bottom
 // edges. This proxy draws the form as a picture of its own instead. Where the screen has at
 // least one device pixel for each of the form's (Windows at 150 % made a little smaller), the
-// form is drawn at that very density, its text and outlines laid on the screen's own pixels.
-// Where it has fewer (a small screen), Qt draws no ratio under 1: the form is drawn at a whole
-// ratio, at least twice the density it is shown at, where every edge falls on whole pixels,
-// and averaged down onto the pixels it covers.
+// form is drawn at that very density, its text and outlines laid on the screen's own pixels,
+// each control from a whole pixel. Where it has fewer (a small screen), Qt draws no ratio under
+// 1: the form is drawn at a whole ratio, at least twice the density it is shown at, where every
+// edge falls on whole pixels, and averaged down onto the pixels it covers.
 class ShrunkForm : public QGraphicsProxyWidget {
 public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
@@ -34,14 +59,20 @@ public:
         const qreal shownRatio = screenRatio * painter->transform().m11();
         const QRectF target = painter->transform().mapRect(QRectF(rect()));
         const QSize pixels = (target.size() * screenRatio).toSize();
-        const bool direct = shownRatio >= 1;
-        const qreal drawnRatio = direct ? shownRatio : 2 * std::ceil(shownRatio);
-        QImage drawn(direct ? pixels : form->size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
-        drawn.setDevicePixelRatio(drawnRatio);
-        drawn.fill(Qt::transparent);
-        form->render(&drawn);
-        QImage shown = direct ? drawn
-                              : drawn.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage shown;
+        if (shownRatio >= 1) {
+            shown = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            QPainter canvas(&shown);
+            DrawOnWholePixels(*form, QPointF(0, 0), shownRatio, canvas);
+        } else {
+            const qreal drawnRatio = 2 * std::ceil(shownRatio);
+            QImage drawn(form->size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(drawnRatio);
+            drawn.fill(Qt::transparent);
+            form->render(&drawn);
+            shown = drawn.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         shown.setDevicePixelRatio(screenRatio);
         painter->save();
         painter->resetTransform();

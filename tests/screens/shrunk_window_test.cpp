@@ -176,7 +176,9 @@ TEST_F(ShrunkWindowTest, DrawsTheWholeFormSmallerWithEveryOutline) {
             sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
                    std::abs(qBlue(a) - qBlue(b));
         }
-    EXPECT_LT(sum / (3.0 * small.width() * small.height()), 3.0);
+    // Drawn at the screen's own density (150 %), text and outlines are sharper than the scaled
+    // form they are compared with, and differ from it a little more.
+    EXPECT_LT(sum / (3.0 * small.width() * small.height()), small.devicePixelRatio() > 1 ? 4.0 : 3.0);
 
     // Each side of every shape shows its outline within a pixel of where it belongs: darker
     // than any fill, though spread over two pixels at this size.

@@ -10,6 +10,9 @@
 #          the window centred with its Russian title, and a screenshot of it
 # killed:  the Wine process killed hard, then a second start and Escape: the mode found before
 #          the first start comes back
+# dpi:     at 96, 120 and 144 dpi (Windows' 100, 125 and 150 %): the window centred in 1600 x 900
+#          at its size for the scale (made smaller to fit at 150 %), its frame's client area as
+#          sharp at 144 dpi, by the same measure against the 96-dpi picture scaled, as at 120
 set -uo pipefail
 
 group=${1:?group}
@@ -191,6 +194,48 @@ case $group in
     escape
     expect_exit 0 "Escape after a restart"
     expect_restored "$before" "kill -9, a second start and Escape" size-in-mm-may-round
+    ;;
+  dpi)
+    # The client area as Wine draws it without a window manager: the X window less the border
+    # around it and the caption above.
+    declare -A sharpness
+    before=$(state)
+    for dpi in 96 120 144; do
+      wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+        fail "cannot set $dpi dpi"
+      wineserver --wait
+      wine "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
+      pid=$!
+      window=$(wait_for_window "$title" 60)
+      [ -n "$window" ] || fail "no window at $dpi dpi"
+      sleep 3  # painted, fonts and pictures in
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) at $dpi dpi"
+      # Centred in 1600 x 900, whole: the frame within 2 pixels, or, made smaller to fit (which
+      # centres its client area), within the width of Wine's frame.
+      [ $((X + WIDTH / 2 - 800)) -ge -8 ] && [ $((X + WIDTH / 2 - 800)) -le 8 ] && [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le 1600 ] ||
+        fail "at $dpi dpi the window ${WIDTH}x$HEIGHT at $X,$Y is not centred in 1600 x 900"
+      xwd -silent -root | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/dpi-$dpi.png"
+      echo "$dpi dpi: window ${WIDTH}x$HEIGHT at $X,$Y"
+      # The heading lies in the middle of the window at every scale: a press there gives the
+      # window the input focus, then Escape.
+      xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+      xdotool key Escape
+      expect_exit 0 "Escape at $dpi dpi"
+      expect_restored "$before" "Escape at $dpi dpi"
+    done
+    mkdir -p "$shots"
+    for dpi in 120 144; do
+      size=$(identify -format '%wx%h' "$work/dpi-$dpi.png")
+      convert "$work/dpi-96.png" -filter Triangle -resize "$size!" -colorspace Gray "$work/reference-$dpi.pgm"
+      convert "$work/dpi-$dpi.png" -colorspace Gray "$work/shot-$dpi.pgm"
+      sharpness[$dpi]=$(python3 "$(dirname "$0")/sharpness.py" "$work/shot-$dpi.pgm" "$work/reference-$dpi.pgm") ||
+        fail "cannot measure the picture at $dpi dpi"
+      cp "$work/dpi-$dpi.png" "$shots/wine-$dpi-dpi.png"
+    done
+    echo "sharpness against the 96-dpi picture scaled: at 120 dpi ${sharpness[120]}, at 144 dpi ${sharpness[144]}"
+    awk -v a="${sharpness[144]}" -v b="${sharpness[120]}" 'BEGIN { exit !(a >= 0.95 * b) }' ||
+      fail "at 144 dpi the window is less sharp (${sharpness[144]}) than at 120 dpi (${sharpness[120]})"
     ;;
   *)
     fail "unknown group $group"
