@@ -93,7 +93,7 @@ double ShrinkToFit(QSize outer, QSize area) {
 }
 
 ShrunkWindow::ShrunkWindow(QWidget& form, QRect area, double factor)
-    : form_(form), factor_(factor) {
+    : form_(form), factor_(factor), area_(area) {
     // The form in the scene first: the accessibility factory knows this view by the form it
     // shows, and Qt 6.8's setWindowTitle already asks for the view's interface.
     auto* scene = new QGraphicsScene(this);
@@ -134,6 +134,10 @@ QPoint ShrunkWindow::FromForm(QPointF point) const { return mapFromScene(proxy_-
 
 void ShrunkWindow::showEvent(QShowEvent* event) {
     QGraphicsView::showEvent(event);
+    // Shown, the window has its frame where the platform says it (Windows does): the frame,
+    // not the client area, is what is centred, as for the form in a window of its own.
+    if (const QRect frame = frameGeometry(); frame.size() != size())
+        move(area_.x() + (area_.width() - frame.width()) / 2, area_.y() + (area_.height() - frame.height()) / 2);
     // As the form asks of a window manager for its own window (main_form.cpp).
     if (QWindow* window = windowHandle()) SkipTaskbarAndPager(*window);
     QMetaObject::invokeMethod(this, [this] { activateWindow(); }, Qt::QueuedConnection);

@@ -54,6 +54,7 @@ protected:
 private:
     QWidget& form_;
     double factor_;
+    QRect area_;
     QGraphicsProxyWidget* proxy_;
 };
 

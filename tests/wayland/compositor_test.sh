@@ -17,8 +17,8 @@
 #                never written for a full runtime folder)
 # kwin           kwin_wayland --virtual (1920x1080 only): nothing switched, stderr says why
 # weston         weston headless: no interface to switch with; stderr says so
-# weston-kiosk   weston's kiosk shell, with XWayland: it puts every window where it likes; the
-#                program says once that the desktop keeps the window elsewhere than centred
+# sway-placing   sway told to put the window at 40,60 (a for_window rule, as a kiosk shell
+#                places every window): the program says once that the desktop keeps it there
 # weston-without-qt-wayland
 #                weston headless without XWayland, and Qt's Wayland platform hidden (a private
 #                mount over Qt's platform folder): one sentence and status 1, nothing switched
@@ -187,12 +187,13 @@ case $compositor in
     wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
-  sway | sway-two | sway-scale-* | sway-turned)
+  sway | sway-two | sway-scale-* | sway-turned | sway-placing)
     mode=sway_mode
     chown nobody "$work"
     case $compositor in
       sway-scale-*) output_setting="output * scale ${compositor#sway-scale-}" ;;
       sway-turned) output_setting="output * transform 90" ;;
+      sway-placing) output_setting="for_window [title=\"^$title\$\"] floating enable, move position 40 60" ;;
       *) output_setting= ;;
     esac
     start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "xwayland enable" "$output_setting"
@@ -213,11 +214,9 @@ case $compositor in
     wait_for "KWin" 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "KWin's XWayland" 60 xwayland_display
     ;;
-  weston | weston-kiosk)
+  weston)
     mode=weston_mode
-    shell=()
-    [ "$compositor" = weston-kiosk ] && shell=(--shell=kiosk-shell.so --width=1920 --height=1080)
-    weston --backend=headless-backend.so "${shell[@]}" --socket="$WAYLAND_DISPLAY" --xwayland >"$work/weston.log" 2>&1 &
+    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --xwayland >"$work/weston.log" 2>&1 &
     pids+=($!)
     wait_for "Weston" 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     wait_for "Weston's XWayland" 20 xwayland_display
@@ -380,7 +379,8 @@ case $compositor in
     [ "$($mode)" = "$before" ] || fail "the mode changed to $($mode)"
     echo "$compositor: status 1, stderr: $(cat "$work/program.err")"
     ;;
-  weston-kiosk)
+  sway-placing)
+    on_sway_xwayland
     start_program
     echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x "," y " " w "x" h }')"
     wait_for "the line on where the desktop keeps the window" 10 grep -q "the desktop keeps the window at" "$work/program.err"

@@ -211,9 +211,10 @@ case $group in
       sleep 3  # painted, fonts and pictures in
       eval "$(xdotool getwindowgeometry --shell "$window")"
       [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) at $dpi dpi"
-      # Centred in 1600 x 900, whole: the frame within 2 pixels, or, made smaller to fit (which
-      # centres its client area), within the width of Wine's frame.
-      [ $((X + WIDTH / 2 - 800)) -ge -8 ] && [ $((X + WIDTH / 2 - 800)) -le 8 ] && [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le 1600 ] ||
+      # Centred in 1600 x 900 by its frame, within 2 pixels, and whole.
+      [ $((X + WIDTH / 2 - 800)) -ge -2 ] && [ $((X + WIDTH / 2 - 800)) -le 2 ] &&
+        [ $((Y + HEIGHT / 2 - 450)) -ge -2 ] && [ $((Y + HEIGHT / 2 - 450)) -le 2 ] &&
+        [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le 1600 ] ||
         fail "at $dpi dpi the window ${WIDTH}x$HEIGHT at $X,$Y is not centred in 1600 x 900"
       xwd -silent -root | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/dpi-$dpi.png"
       echo "$dpi dpi: window ${WIDTH}x$HEIGHT at $X,$Y"
