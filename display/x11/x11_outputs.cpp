@@ -257,9 +257,9 @@ long ClientProcess(Connection& connection, xcb_window_t resource) {
         xcb_res_query_version_reply(connection.get(), xcb_res_query_version(connection.get(), 1, 2), &error));
     std::free(std::exchange(error, nullptr));
     if (!version || (version->server_major == 1 && version->server_minor < 2)) return 0;
-    const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const xcb_res_client_id_spec_t asked{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     ReplyPtr<xcb_res_query_client_ids_reply_t> ids(
-        xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &spec), &error));
+        xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &asked), &error));
     std::free(error);
     if (!ids) return 0;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it))
