@@ -260,8 +260,8 @@ start_program() {
   sleep 1
 }
 
-expect_exit() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+expect_exit() {  # expect_exit STATUS WHEN [SECONDS]
+  for _ in $(seq $((${3:-10} * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the program still runs after $2"
   wait "$pid"
   local status=$?
@@ -429,7 +429,9 @@ case $compositor in
       ! grep -q "the desktop changed the screen" "$work/program.err" ||
         fail "the program's own switch was taken for the desktop's: $(cat "$work/program.err")"
       kill -"$end" "$pid"
-      expect_exit $((128 + $(kill -l "$end"))) "SIG$end"
+      # Mutter 48 at a fractional scale, beside the other suites, has been seen to take over ten
+      # seconds for the restore that SIGTERM starts.
+      expect_exit $((128 + $(kill -l "$end"))) "SIG$end" 30
       for _ in $(seq 40); do [ "$($settings)" = "$found" ] && break; sleep 0.05; done
       [ "$($settings)" = "$found" ] || fail "after SIG$end the compositor shows $($settings), not $found"
     done
