@@ -4,22 +4,24 @@
 # xdotool and looked at with xrandr, the Windows registry and screenshots. Runs inside
 # tests/xserver/with-xserver; every case of a group shares its server and one Wine prefix.
 #
-#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe DESIGN_SHEET SCREENSHOT_DIR
+#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe CLIENT_AREA.exe DESIGN_SHEET SCREENSHOT_DIR
 #
 # closing: Escape, «выход», the window's close box, a log-off, each putting the display back;
 #          the window centred with its Russian title, and a screenshot of it
 # killed:  the Wine process killed hard, then a second start and Escape: the mode found before
 #          the first start comes back
 # dpi:     at 96, 120 and 144 dpi (Windows' 100, 125 and 150 %): the window centred in 1600 x 900
-#          at its size for the scale (made smaller to fit at 150 %), its frame's client area as
-#          sharp at 144 dpi, by the same measure against the 96-dpi picture scaled, as at 120
+#          at its size for the scale (made smaller to fit at 150 %), the design's places scaled
+#          with it: the owl drawn, the presses landing; its frame's client area as sharp at
+#          144 dpi, by the same measure against the 96-dpi picture scaled, as at 120
 set -uo pipefail
 
 group=${1:?group}
 program=${2:?program}
 end_session=${3:?end_session}
-sheet=${4:?design sheet}
-shots=${5:?screenshot directory}
+client_area=${4:?client_area}
+sheet=${5:?design sheet}
+shots=${6:?screenshot directory}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "wine-$group"
@@ -39,6 +41,14 @@ record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null
 
 # Places on the design sheet, in client coordinates: "left top width height".
 place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$sheet"; }
+
+# The design's place $1 on the screen, for a client area at $cx,$cy drawn $zoom times the
+# design's size: "left top width height", rounded to whole pixels.
+zoom=1
+on_screen() {
+  place "$1" | awk -v x="$cx" -v y="$cy" -v z="$zoom" \
+    'function r(v) { return int(v + 0.5) } { print r(x + $1 * z), r(y + $2 * z), r($3 * z), r($4 * z) }'
+}
 
 # Starts the program and waits for its window; sets $pid, $window and the client area's
 # origin $cx,$cy. Without a window manager Wine draws the frame itself, inside the X window:
@@ -77,10 +87,24 @@ start_program() {
 # How many coloured pixels the owl's place on the screen shows.
 owl_pixels() {
   local left top width height coloured
-  read -r left top width height <<<"$(place Image11)"
-  coloured=$(xwd -silent -root | convert xwd:- -crop "${width}x${height}+$((cx + left))+$((cy + top))" \
+  read -r left top width height <<<"$(on_screen Image11)"
+  coloured=$(xwd -silent -root | convert xwd:- -crop "${width}x${height}+${left}+${top}" \
                -colorspace HSL -channel G -separate -threshold 40% -format '%[fx:int(mean*w*h)]' info:)
   echo "${coloured:-0}"
+}
+
+# The box round the coloured pixels near the owl's place, in client coordinates: "left top
+# right bottom", the right and bottom just past the last coloured pixel.
+owl_box() {
+  local left top width height margin box
+  read -r left top width height <<<"$(on_screen Image11)"
+  margin=16
+  box=$(xwd -silent -root |
+          convert xwd:- -crop "$((width + 2 * margin))x$((height + 2 * margin))+$((left - margin))+$((top - margin))" \
+            +repage -colorspace HSL -channel G -separate -threshold 40% -format '%@' info:)
+  # WxH+X+Y of the lit pixels
+  awk -v b="$box" -v x=$((left - margin - cx)) -v y=$((top - margin - cy)) 'BEGIN {
+    split(b, f, /[x+]/); print x + f[3], y + f[4], x + f[3] + f[1], y + f[4] + f[2] }'
 }
 
 # Moves the pointer to $1,$2 of the client area; presses button $3 there if given.
@@ -89,12 +113,20 @@ pointer_at() {
   [ -z "${3:-}" ] || { xdotool click "$3"; sleep 0.3; }
 }
 
-# Presses the middle of the design's control $1.
+# Presses the middle of the design's control $1, where it is drawn.
 press() {
   local left top width height
-  read -r left top width height <<<"$(place "$1")"
+  read -r left top width height <<<"$(on_screen "$1")"
   [ -n "$height" ] || fail "the design has no control $1"
-  pointer_at $((left + width / 2)) $((top + height / 2)) 1
+  xdotool mousemove --sync $((left + width / 2)) $((top + height / 2)) click 1
+  sleep 0.3
+}
+
+# The screen's pixels where the design puts $1, as a PNG on standard output.
+shot_of() {
+  local left top width height
+  read -r left top width height <<<"$(on_screen "$1")"
+  xwd -silent -root | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage png:-
 }
 
 # Without a window manager nobody gives a new Wine window the X input focus: a press on the
@@ -196,9 +228,7 @@ case $group in
     expect_restored "$before" "kill -9, a second start and Escape" size-in-mm-may-round
     ;;
   dpi)
-    # The client area as Wine draws it without a window manager: the X window less the border
-    # around it and the caption above.
-    declare -A sharpness
+    declare -A sharpness owl
     before=$(state)
     for dpi in 96 120 144; do
       wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
@@ -218,12 +248,35 @@ case $group in
         fail "at $dpi dpi the window ${WIDTH}x$HEIGHT at $X,$Y is not centred in 1600 x 900"
       xwd -silent -root | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/dpi-$dpi.png"
       echo "$dpi dpi: window ${WIDTH}x$HEIGHT at $X,$Y"
-      # The heading lies in the middle of the window at every scale: a press there gives the
-      # window the input focus, then Escape.
-      xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-      xdotool key Escape
-      expect_exit 0 "Escape at $dpi dpi"
-      expect_restored "$before" "Escape at $dpi dpi"
+      # The design's places at the scale the client area shows, the same across and down.
+      area=$(wine "$client_area" "$title" | tr -d '\r') && [ -n "$area" ] || fail "no client area at $dpi dpi"
+      read -r cx cy width height <<<"$area"
+      zoom=$(awk -v w="$width" 'BEGIN { print w / 1084 }')
+      awk -v h="$height" -v z="$zoom" 'BEGIN { d = h - 380 * z; exit !(d >= -2 && d <= 2) }' ||
+        fail "at $dpi dpi the client area is ${width}x$height, not the design's 1084x380 in proportion"
+      echo "$dpi dpi: client area ${width}x$height at $cx,$cy, $zoom times the design"
+      # The owl where the design puts it: the box round its coloured pixels, in the client area,
+      # is the one at 96 dpi scaled, within 2 pixels each side.
+      owl[$dpi]=$(owl_box)
+      echo "$dpi dpi: the owl's coloured pixels lie in $(tr ' ' , <<<"${owl[$dpi]}") (left, top, right, bottom)"
+      read -r -a first <<<"${owl[96]}"
+      read -r -a now <<<"${owl[$dpi]}"
+      for i in 0 1 2 3; do
+        awk -v a="${now[i]}" -v b="${first[i]}" -v z="$zoom" 'BEGIN { d = a - b * z; exit !(d >= -2 && d <= 2) }' ||
+          fail "at $dpi dpi the owl is at ${owl[$dpi]}, not at ${owl[96]} times $zoom (left, top, right, bottom)"
+      done
+      # A press on the last exercise's button lays out another chain; one on «выход» ends.
+      shot_of GB >"$work/chain-before.png"
+      press Button7
+      sleep 1
+      shot_of GB >"$work/chain-after.png"
+      changed=$(compare -metric AE "$work/chain-before.png" "$work/chain-after.png" null: 2>&1)
+      awk -v c="${changed%% *}" -v z="$zoom" 'BEGIN { exit !(c > 200 * z * z) }' ||
+        fail "at $dpi dpi a press on the last exercise's button changed $changed pixels of the chain"
+      press Btn_close
+      expect_exit 0 "«выход» at $dpi dpi"
+      expect_restored "$before" "«выход» at $dpi dpi"
+      zoom=1
     done
     mkdir -p "$shots"
     for dpi in 120 144; do
