@@ -4,7 +4,7 @@
 # xdotool and looked at with xrandr, the Windows registry and screenshots. Runs inside
 # tests/xserver/with-xserver; every case of a group shares its server and one Wine prefix.
 #
-#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe CLIENT_AREA.exe DESIGN_SHEET SCREENSHOT_DIR
+#   wine_app_test.sh GROUP PROGRAM.exe END_SESSION.exe SCREEN_PLACE.exe DESIGN_SHEET SCREENSHOT_DIR
 #
 # closing: Escape, «выход», the window's close box, a log-off, each putting the display back;
 #          the window centred with its Russian title, and a screenshot of it
@@ -19,7 +19,7 @@ set -uo pipefail
 group=${1:?group}
 program=${2:?program}
 end_session=${3:?end_session}
-client_area=${4:?client_area}
+screen_place=${4:?screen_place}
 sheet=${5:?design sheet}
 shots=${6:?screenshot directory}
 title='Действия с натуральными числами'
@@ -249,7 +249,7 @@ case $group in
       xwd -silent -root | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/dpi-$dpi.png"
       echo "$dpi dpi: window ${WIDTH}x$HEIGHT at $X,$Y"
       # The design's places at the scale the client area shows, the same across and down.
-      area=$(wine "$client_area" "$title" | tr -d '\r') && [ -n "$area" ] || fail "no client area at $dpi dpi"
+      area=$(wine "$screen_place" window "$title" | tr -d '\r') && [ -n "$area" ] || fail "no client area at $dpi dpi"
       read -r cx cy width height <<<"$area"
       zoom=$(awk -v w="$width" 'BEGIN { print w / 1084 }')
       awk -v h="$height" -v z="$zoom" 'BEGIN { d = h - 380 * z; exit !(d >= -2 && d <= 2) }' ||
