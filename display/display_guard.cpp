@@ -107,6 +107,7 @@ public:
     }
 
     std::optional<Area> SharedArea() const override { return inner_->SharedArea(); }
+    std::optional<Area> AreaAtStart() const override { return inner_->AreaAtStart(); }
     std::string HolderToken() const override { return inner_->HolderToken(); }
     std::vector<std::string> FoundLayout() const override { return inner_->FoundLayout(); }
     RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) override {

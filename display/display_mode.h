@@ -42,6 +42,9 @@ public:
         bool operator==(const Area&) const = default;
     };
     virtual std::optional<Area> SharedArea() const { return std::nullopt; }
+    // The switched output's part of the screen as SetDisplayMode found it, before changing it,
+    // in the same pixels: what a toolkit's own screen measured then is to be compared with.
+    virtual std::optional<Area> AreaAtStart() const { return std::nullopt; }
 
     // The token this copy holds a switch by (display_holders.h), known before it switches, so
     // that its guard can be told; empty for a backend without holders.

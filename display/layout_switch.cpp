@@ -41,6 +41,7 @@ public:
     }
     RestoreResult RestoreAbandoned(const std::string& token, const std::vector<std::string>& found) override;
     std::optional<Area> SharedArea() const override { return shared_; }
+    std::optional<Area> AreaAtStart() const override { return atStart_; }
 
 private:
     void Tell(const std::string& message) const {
@@ -68,6 +69,7 @@ private:
     std::uint16_t width_ = 0;
     std::uint16_t height_ = 0;
     std::optional<Area> shared_;
+    std::optional<Area> atStart_;
 };
 
 DisplayModeSwitch::Area AreaOf(const Output& o, bool logical) { return {o.x, o.y, o.Width(logical), o.Height(logical)}; }
@@ -154,6 +156,7 @@ bool LayoutSwitch::SetDisplayMode(std::uint16_t width, std::uint16_t height) {
     // With a record, another copy switched and still runs or was killed: the layout to go back
     // to is the one it found, not the one in force now.
     const bool shared = record.has_value();
+    if (const Output* own = SwitchedOutput(*now)) atStart_ = AreaOf(*own, now->logical);
     const SwitchPlan plan = PlanSwitch(*now, width, height, outputs_->Custom());
     shared_ = Area{plan.x, plan.y, plan.width, plan.height};
     if (!plan.problem.empty()) Tell(plan.problem);

@@ -70,6 +70,22 @@ bool Measured(const QScreen& screen) {
 
 qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
 
+// The switch's pixels per pixel of Qt's screen. On X11 that is Qt's ratio. Qt's Wayland platform
+// measures its screen in the compositor's logical pixels, in which the switch measures too, but
+// its ratio is the compositor's scale rounded up (Qt 6.4: 2 at 1.25) or Qt's own: there the
+// output as the switch found it, against Qt's screen as it was then, tells, where the two
+// agree across and down (the same output).
+qreal DesktopRatio(const QScreen& screen, QSize qtSizeAtStart, const DisplayModeSwitch& display) {
+    const qreal ratio = UsableRatio(screen);
+    const auto found = display.AreaAtStart();
+    if (!QGuiApplication::platformName().startsWith(u"wayland"_s) || !found || qtSizeAtStart.isEmpty() ||
+        found->width <= 0 || found->height <= 0)
+        return ratio;
+    const qreal across = qreal(found->width) / qtSizeAtStart.width();
+    const qreal down = qreal(found->height) / qtSizeAtStart.height();
+    return std::abs(across - down) <= 0.02 * across ? across : ratio;
+}
+
 Picture PictureSource(DesignPicture picture) {
     switch (picture) {
     case DesignPicture::None: return {};
@@ -145,8 +161,10 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     // The switch comes first, on this thread: on threads of their own, it and the icon's
     // rendering saved a few milliseconds on many processors and cost more on two.
     const QSize mode = kFormDesign.switchedScreen;
+    const QSize qtSizeAtStart = screen != nullptr && Measured(*screen) ? screen->geometry().size() : QSize();
     switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                          static_cast<std::uint16_t>(mode.height()));
+    if (screen != nullptr) desktopRatio_ = DesktopRatio(*screen, qtSizeAtStart, *display_);
     WatchScreen();
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
@@ -375,7 +393,9 @@ void TmainForm::CentreOnScreen(bool switched) {
     // The screen reports a new mode only later: take the area the switch says every screen
     // showing the picture shows, or else the size just switched to.
     if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
-        area = QRectF(shared->x / ratio, shared->y / ratio, shared->width / ratio, shared->height / ratio).toRect();
+        area = QRectF(shared->x / desktopRatio_, shared->y / desktopRatio_, shared->width / desktopRatio_,
+                      shared->height / desktopRatio_)
+                   .toRect();
     else if (switched)
         area.setSize(kFormDesign.switchedScreen / ratio);
     CentreIn(area);
@@ -406,7 +426,7 @@ void TmainForm::WatchScreen() {
     if (!Measured(*screen))
         screenSize_ = kFormDesign.switchedScreen / ratio;
     else if (shared && shared->width > 0 && shared->height > 0)
-        screenSize_ = QSizeF(shared->width / ratio, shared->height / ratio).toSize();
+        screenSize_ = QSizeF(shared->width / desktopRatio_, shared->height / desktopRatio_).toSize();
     else if (switched_)
         screenSize_ = kFormDesign.switchedScreen / ratio;
     else

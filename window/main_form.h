@@ -129,6 +129,8 @@ private:
     std::unique_ptr<DisplayModeSwitch> display_;
     // Whether the constructor's display switch took the mode the design asks for.
     bool switched_ = false;
+    // The switch's pixels (SharedArea's) per pixel of Qt's screen.
+    qreal desktopRatio_ = 1;
     ChainBoard board_;
     std::unique_ptr<ControlNames> names_;
     // Widths in the chain font, which the design fixes.

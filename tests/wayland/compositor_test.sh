@@ -40,6 +40,10 @@
 #                XWayland switches without a word of a change by the desktop (Mutter at 1.5 to
 #                the nearest scale 1600x900 takes), and the mode, scale and turn come back
 #                exactly after SIGTERM and after SIGKILL
+# sway-scale-1.25-qt-wayland
+#                sway headless at scale 1.25 without XWayland: the program on Qt's Wayland
+#                platform (which rounds the scale up to 2) switches, and its window is the
+#                design's size in the desktop's own units, as on XWayland: not made smaller
 set -uo pipefail
 
 compositor=${1:?compositor}
@@ -190,13 +194,15 @@ case $compositor in
   sway | sway-two | sway-scale-* | sway-turned | sway-placing)
     mode=sway_mode
     chown nobody "$work"
+    xwayland="xwayland enable"
     case $compositor in
+      sway-scale-1.25-qt-wayland) output_setting="output * scale 1.25" xwayland="xwayland disable" ;;
       sway-scale-*) output_setting="output * scale ${compositor#sway-scale-}" ;;
       sway-turned) output_setting="output * transform 90" ;;
       sway-placing) output_setting="for_window [title=\"^$title\$\"] floating enable, move position 40 60" ;;
       *) output_setting= ;;
     esac
-    start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "xwayland enable" "$output_setting"
+    start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "$xwayland" "$output_setting"
     WAYLAND_DISPLAY=$(basename "$sway_socket")
     if [ "$compositor" = sway-two ]; then
       swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
@@ -411,6 +417,37 @@ case $compositor in
     expect_exit 143 SIGTERM
     [ "$($mode)" = "$before" ] || fail "the mode is $($mode) at the end"
     echo "$compositor: runs unswitched at $before; stderr: $(grep 'display mode' "$work/program.err")"
+    ;;
+  sway-scale-1.25-qt-wayland)
+    ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || fail "Qt's Wayland platform is not installed"
+    mkdir -p -m 700 "$work/program-runtime"
+    found=$(sway_settings)
+    # The window as sway has it, "WxH" in its logical pixels, once it is mapped.
+    window_size() {
+      swaymsg -s "$XDG_RUNTIME_DIR/sway-ipc.sock" -t get_tree -r | python3 -c 'import json, sys
+def walk(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from walk(child)
+for node in walk(json.load(sys.stdin)):
+    if node.get("name") == sys.argv[1] and node.get("pid"):
+        print("%dx%d" % (node["geometry"]["width"], node["geometry"]["height"]))' "$title"
+    }
+    WAYLAND_DISPLAY=$sway_socket XDG_RUNTIME_DIR="$work/program-runtime" "$program" </dev/null >"$work/program.out" 2>"$work/program.err" &
+    pid=$!
+    for _ in $(seq 200); do [ -n "$(window_size)" ] && break; sleep 0.1; done
+    [ -n "$(window_size)" ] || fail "the program's window did not come into sway's tree within 20 s"
+    sleep 1
+    expect_mode 1600x900 "while the program runs ($found)"
+    size=$(window_size)
+    [ "$size" = 1084x380 ] || fail "the window is $size of sway's pixels at scale 1.25, not the design's 1084x380"
+    said "on Qt's Wayland platform"
+    ! grep -q "the desktop changed the screen" "$work/program.err" ||
+      fail "the program's own switch was taken for the desktop's: $(cat "$work/program.err")"
+    kill -TERM "$pid"
+    expect_exit 143 SIGTERM
+    [ "$(sway_settings)" = "$found" ] || fail "after SIGTERM sway shows $(sway_settings), not $found"
+    echo "$compositor: the window ${size} at $found switched, back after SIGTERM"
     ;;
   sway-scale-* | sway-turned | gnome-scale-* | gnome-turned)
     case $compositor in
