@@ -35,14 +35,6 @@ escape() {
   read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x + 40, y + 40 }')
   xdotool mousemove --sync "$x" "$y" key Escape
 }
-expect_exit() {  # expect_exit STATUS WHEN
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $2"
-  wait "$pid"
-  local status=$?
-  pid=
-  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
-}
 # Polls up to 2 s for the display to read as $1.
 wait_for_state() {
   for _ in $(seq 40); do [ "$(state)" = "$1" ] && return 0; sleep 0.05; done

@@ -48,18 +48,10 @@ press() {
   xdotool mousemove $((left + width / 2)) $((top + height / 2)) click 1
   echo "$SECONDS s: pressed '$1' $2"
 }
-# Waits for the installer $1 started in the background, expecting status $2 (as Linux passes
-# it on: its low 8 bits).
+# Waits up to a minute for the installer $1 started in the background, expecting status $2.
 expect_ended() {
-  local status
-  for _ in $(seq 120); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -0 "$1" 2>/dev/null && fail "$3 is still running a minute later"
-  wait "$1"
-  status=$?
-  [ "$status" -eq $(($2 % 256)) ] || fail "$3 ended with status $status, not $2: $(cat "$work/setup.out")"
+  pid=$1
+  expect_exit "$2" "$3" 60
 }
 
 # install_setup [over-msi]: the setup program, over an MSI's installation when told.

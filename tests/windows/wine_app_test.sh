@@ -136,18 +136,6 @@ escape() {
   xdotool key Escape
 }
 
-expect_exit() {
-  for _ in $(seq 150); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program is still running after $2"
-  wait "$pid"
-  local status=$?
-  pid=
-  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
-}
-
 # ${3:-}: "size-in-mm-may-round": the screen's size in millimetres may differ by rounding (Wine
 # sets it from the resolution when a new process puts a mode back).
 expect_restored() {
@@ -189,13 +177,13 @@ case $group in
     expect_switched
     expect_window_content start
     escape
-    expect_exit 0 Escape
+    expect_exit 0 Escape 15
     expect_restored "$before" Escape
 
     start_program
     expect_switched
     press Btn_close
-    expect_exit 0 «выход»
+    expect_exit 0 «выход» 15
     expect_restored "$before" «выход»
 
     start_program
@@ -203,14 +191,14 @@ case $group in
     # Wine's close box: the rightmost of the caption, a caption's height square.
     box=$(((frame[3] - 380 - 2 * frame[4]) / 2))
     xdotool mousemove --sync $((frame[0] + frame[2] - frame[4] - box)) $((frame[1] + frame[4] + box)) click 1
-    expect_exit 0 "the close box"
+    expect_exit 0 "the close box" 15
     expect_restored "$before" "the close box"
 
     start_program
     expect_switched
     # Windows ends the process once WM_ENDSESSION returns: the exit status is end_session's.
     wine "$end_session" "$title" >>"$work/program.out" 2>>"$work/program.err" || fail "the log-off was refused"
-    expect_exit 0 "a log-off"
+    expect_exit 0 "a log-off" 15
     expect_restored "$before" "a log-off (WM_QUERYENDSESSION, WM_ENDSESSION)"
     ;;
   killed)
@@ -218,13 +206,13 @@ case $group in
     start_program
     expect_switched
     kill -KILL "$pid"
-    expect_exit 137 "kill -9"
+    expect_exit 137 "kill -9" 15
     [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) after kill -9, not left at 1600x900"
     [ -n "$(record)" ] || fail "no record of the mode to go back to after kill -9"
     start_program
     expect_switched
     escape
-    expect_exit 0 "Escape after a restart"
+    expect_exit 0 "Escape after a restart" 15
     expect_restored "$before" "kill -9, a second start and Escape" size-in-mm-may-round
     ;;
   dpi)
@@ -274,7 +262,7 @@ case $group in
       awk -v c="${changed%% *}" -v z="$zoom" 'BEGIN { exit !(c > 200 * z * z) }' ||
         fail "at $dpi dpi a press on the last exercise's button changed $changed pixels of the chain"
       press Btn_close
-      expect_exit 0 "«выход» at $dpi dpi"
+      expect_exit 0 "«выход» at $dpi dpi" 15
       expect_restored "$before" "«выход» at $dpi dpi"
       zoom=1
     done
