@@ -70,6 +70,8 @@ bool Measured(const QScreen& screen) {
 
 qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
 
+bool OnQtWayland() { return QGuiApplication::platformName().startsWith(u"wayland"_s); }
+
 // The switch's pixels per pixel of Qt's screen. On X11 that is Qt's ratio. Qt's Wayland platform
 // measures its screen in the compositor's logical pixels, in which the switch measures too, but
 // its ratio is the compositor's scale rounded up (Qt 6.4: 2 at 1.25) or Qt's own: there the
@@ -78,7 +80,7 @@ qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devi
 qreal DesktopRatio(const QScreen& screen, QSize qtSizeAtStart, const DisplayModeSwitch& display) {
     const qreal ratio = UsableRatio(screen);
     const auto found = display.AreaAtStart();
-    if (!QGuiApplication::platformName().startsWith(u"wayland"_s) || !found || qtSizeAtStart.isEmpty() ||
+    if (!OnQtWayland() || !found || qtSizeAtStart.isEmpty() ||
         found->width <= 0 || found->height <= 0)
         return ratio;
     const qreal across = qreal(found->width) / qtSizeAtStart.width();
@@ -290,7 +292,7 @@ void TmainForm::FormCreate() {
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
     // Qt's Wayland platform can neither place a window nor keep it above the others: the
     // compositor decides. XWayland, which the start prefers where the session has it, can.
-    if (QGuiApplication::platformName().startsWith(u"wayland"_s))
+    if (OnQtWayland())
         TellOnStandardError("on Qt's Wayland platform the window can neither place itself nor stay above other "
                             "windows: the desktop decides where it goes (without -platform wayland or "
                             "QT_QPA_PLATFORM=wayland the program runs through XWayland where the session has it)");
@@ -392,13 +394,17 @@ void TmainForm::CentreOnScreen(bool switched) {
     QRect area = Measured(*screen) ? screen->geometry() : QRect();
     // The screen reports a new mode only later: take the area the switch says every screen
     // showing the picture shows, or else the size just switched to.
-    if (const auto shared = display_->SharedArea(); shared && shared->width > 0 && shared->height > 0)
-        area = QRectF(shared->x / desktopRatio_, shared->y / desktopRatio_, shared->width / desktopRatio_,
-                      shared->height / desktopRatio_)
-                   .toRect();
+    if (const auto shared = SharedAreaOnQtScreen()) area = *shared;
     else if (switched)
         area.setSize(kFormDesign.switchedScreen / ratio);
     CentreIn(area);
+}
+
+std::optional<QRect> TmainForm::SharedAreaOnQtScreen() const {
+    const auto shared = display_->SharedArea();
+    if (!shared || shared->width <= 0 || shared->height <= 0) return std::nullopt;
+    return QRectF(QPointF(shared->x, shared->y) / desktopRatio_, QSizeF(shared->width, shared->height) / desktopRatio_)
+        .toRect();
 }
 
 void TmainForm::CentreIn(const QRect& area) {
@@ -422,11 +428,11 @@ void TmainForm::WatchScreen() {
     // later: the area the switch read (in the desktop's own pixels, a scaled or turned output's
     // included), else the mode switched to; without a switch, the screen as it is.
     const qreal ratio = UsableRatio(*screen);
-    const auto shared = display_->SharedArea();
+    const auto shared = SharedAreaOnQtScreen();
     if (!Measured(*screen))
         screenSize_ = kFormDesign.switchedScreen / ratio;
-    else if (shared && shared->width > 0 && shared->height > 0)
-        screenSize_ = QSizeF(shared->width / desktopRatio_, shared->height / desktopRatio_).toSize();
+    else if (shared)
+        screenSize_ = shared->size();
     else if (switched_)
         screenSize_ = kFormDesign.switchedScreen / ratio;
     else

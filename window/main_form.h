@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ private:
     // Shows the board through the controls.
     void Render();
     void CentreOnScreen(bool switched);
+    // The switch's SharedArea in Qt's pixels; nothing when the switch cannot tell.
+    std::optional<QRect> SharedAreaOnQtScreen() const;
     // Places the window so that its frame is centred in area, which it then takes as its own.
     void CentreIn(const QRect& area);
     // Where the client area goes for its frame to be centred in area.

@@ -262,10 +262,12 @@ long ClientProcess(Connection& connection, xcb_window_t resource) {
         xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &asked), &error));
     std::free(error);
     if (!ids) return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it))
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-            xcb_res_client_id_value_value_length(it.data) >= 1)
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        // Which of the client's ids this answer gives, and its length in bytes.
+        [[maybe_unused]] const auto& [id, bytes] = *it.data;
+        if ((id.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && xcb_res_client_id_value_value_length(it.data) >= 1)
             return static_cast<long>(xcb_res_client_id_value_value(it.data)[0]);
+    }
     return 0;
 }
 
