@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A pupil without a mouse: the real program on a real X server, driven by keys alone (xdotool
 key, through XTEST; the pointer never moves) and read back from screenshots. Tab along the
-design's order to each exercise button, Space to load it, F6 into the exercise, Space and Right
-along the chain from the first withheld item up to «проверка», Space there for a green «Верно!», F6 back; Escape
-at the end, and the display is as it was.
+design's order to each exercise button, Space to load it, F6 into the exercise, one step Right
+and back with Shift+Tab, Space and Right along the chain from the first withheld item up to
+«проверка», Space there for a green «Верно!», F6 back; Escape at the end, and the display is as
+it was.
 
     keyboard_session.py PROGRAM DESIGN_SHEET DISPLAY_STATE
 """
@@ -58,6 +59,10 @@ class KeyboardSession(Session):
         # chain's nine places (values at 0, 2, … 8, operations between), given ones too.
         self.key("F6")
         first = min([2 * (i - 1) for i in range(1, 6) if i not in given] + [2 * j - 1 for j in withheld])
+        # One step on and back with Shift+Tab, as the keyboard sends it (ISO_Left_Tab): back at
+        # the first withheld item, not out of the exercise.
+        self.key("Right")
+        self.key("shift+Tab")
         for _ in range(first, 9):
             self.key("space")
             self.key("Right")

@@ -113,14 +113,38 @@ TEST_F(KeyboardTest, ArrowsAndTabMoveThroughTheWholeChain) {
         visited << Focused();
     }
     EXPECT_EQ(visited, forward);
-    Key(Qt::Key_Left);
-    EXPECT_EQ(Focused(), u"img_1"_s);
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(Focused(), u"SpeedButton1"_s);
     // F6 enters at the first thing to press, past the given value.
     Click(u"Btn_1");
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"img_2"_s);
+}
+
+// Back along the chain in every form a keyboard's Shift+Tab reaches Qt: xcb (ISO_Left_Tab) and
+// Windows (Shift with VK_TAB) send Backtab with Shift; other paths Tab with Shift, or Backtab alone.
+TEST_F(KeyboardTest, EveryFormOfBackMovesBackAlongTheChainAndStaysInIt) {
+    struct Back {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Back& back : {Back{"Left", Qt::Key_Left, Qt::NoModifier},
+                             Back{"Backtab with Shift, as xcb and Windows send Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                             Back{"Backtab alone", Qt::Key_Backtab, Qt::NoModifier},
+                             Back{"Tab with Shift", Qt::Key_Tab, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(back.name);
+        Click(u"Button2");  // exercise 5: the first value given, the first operation withheld
+        control(u"Button2")->setFocus();
+        Key(Qt::Key_F6);
+        ASSERT_EQ(Focused(), u"pup_1"_s);
+        QStringList visited;
+        for (int k = 0; k < 3; ++k) {
+            Key(back.key, back.modifiers);
+            visited << Focused();
+        }
+        EXPECT_EQ(visited, (QStringList{u"img_1"_s, u"SpeedButton1"_s, u"img_5"_s}));
+        Key(Qt::Key_F6);
+        EXPECT_EQ(Focused(), u"Button2"_s);
+    }
 }
 
 TEST_F(KeyboardTest, SpaceAndEnterPressLikeTheMouseThroughAWholeExercise) {
