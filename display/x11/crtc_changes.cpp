@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xcb/randr.h>
+
 namespace {
 
 const CrtcConfig* Find(const std::vector<CrtcConfig>& crtcs, std::uint32_t id) {
@@ -67,4 +69,19 @@ std::vector<CrtcStep> PlanCrtcChanges(const std::vector<CrtcConfig>& from, const
     for (const CrtcConfig* c : changing) steps.push_back({CrtcStep::Kind::Crtc, {}, *c});
     if (!(toScreen == between)) steps.push_back({CrtcStep::Kind::Screen, toScreen, {}});
     return steps;
+}
+
+void FromRotation(std::uint16_t rotation, Output& o) {
+    o.quarterTurns = (rotation & XCB_RANDR_ROTATION_ROTATE_90) != 0    ? 1
+                     : (rotation & XCB_RANDR_ROTATION_ROTATE_180) != 0 ? 2
+                     : (rotation & XCB_RANDR_ROTATION_ROTATE_270) != 0 ? 3
+                                                                       : 0;
+    o.reflectX = (rotation & XCB_RANDR_ROTATION_REFLECT_X) != 0;
+    o.reflectY = (rotation & XCB_RANDR_ROTATION_REFLECT_Y) != 0;
+}
+
+std::uint16_t ToRotation(const Output& o) {
+    return static_cast<std::uint16_t>((XCB_RANDR_ROTATION_ROTATE_0 << (o.quarterTurns & 3)) |
+                                      (o.reflectX ? XCB_RANDR_ROTATION_REFLECT_X : 0) |
+                                      (o.reflectY ? XCB_RANDR_ROTATION_REFLECT_Y : 0));
 }

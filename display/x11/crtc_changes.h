@@ -46,3 +46,8 @@ std::vector<CrtcStep> PlanCrtcChanges(const std::vector<CrtcConfig>& from, const
 // The screen just big enough for the CRTCs (and no smaller than minWidth x minHeight), its
 // millimetres at the density of `density`.
 ScreenSize ScreenAround(const std::vector<CrtcConfig>& crtcs, int minWidth, int minHeight, const ScreenSize& density);
+
+// RandR's rotation bits (RR_Rotate_0, _90, _180, _270 counter-clockwise, RR_Reflect_X, _Y) and
+// the layout's turns and reflections, both ways, exactly.
+void FromRotation(std::uint16_t rotation, Output& output);
+std::uint16_t ToRotation(const Output& output);

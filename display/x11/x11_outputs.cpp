@@ -138,22 +138,6 @@ OutputMode ToOutputMode(const ModeInfo& mode) {
     return {std::to_string(mode.id), mode.width, mode.height, RefreshMilliHz(mode), {}};
 }
 
-// RandR's rotation bits and the layout's turns and reflections, both ways, exactly.
-void FromRotation(std::uint16_t rotation, Output& o) {
-    o.quarterTurns = (rotation & XCB_RANDR_ROTATION_ROTATE_90) != 0    ? 1
-                     : (rotation & XCB_RANDR_ROTATION_ROTATE_180) != 0 ? 2
-                     : (rotation & XCB_RANDR_ROTATION_ROTATE_270) != 0 ? 3
-                                                                       : 0;
-    o.reflectX = (rotation & XCB_RANDR_ROTATION_REFLECT_X) != 0;
-    o.reflectY = (rotation & XCB_RANDR_ROTATION_REFLECT_Y) != 0;
-}
-
-std::uint16_t ToRotation(const Output& o) {
-    return static_cast<std::uint16_t>((XCB_RANDR_ROTATION_ROTATE_0 << (o.quarterTurns & 3)) |
-                                      (o.reflectX ? XCB_RANDR_ROTATION_REFLECT_X : 0) |
-                                      (o.reflectY ? XCB_RANDR_ROTATION_REFLECT_Y : 0));
-}
-
 template <typename Number>
 std::optional<Number> Parsed(const std::string& text) {
     char* end = nullptr;

@@ -34,9 +34,10 @@
 #                beside it, and both put back in place after SIGTERM
 # sway-two       sway headless with a second output made beside the first (create_output):
 #                the same, on sway's own account of its outputs
-# sway-scale-1.25, sway-scale-1.5, sway-turned, gnome-scale-1.25, gnome-scale-1.5, gnome-turned
-#                sway headless or nested Mutter with its output scaled or turned a quarter
-#                before the start (Mutter's fractional scales allowed): the program on its
+# sway-scale-1.25, sway-scale-1.5, sway-turned, gnome-scale-1.25, gnome-scale-1.5, gnome-turned,
+# sway-turned-270, sway-flipped
+#                sway headless or nested Mutter with its output scaled, turned a quarter (or
+#                three, on sway) or mirrored before the start (Mutter's fractional scales allowed): the program on its
 #                XWayland switches without a word of a change by the desktop (Mutter at 1.5 to
 #                the nearest scale 1600x900 takes), and the mode, scale and turn come back
 #                exactly after SIGTERM and after SIGKILL
@@ -191,7 +192,7 @@ case $compositor in
     wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
-  sway | sway-two | sway-scale-* | sway-turned | sway-placing)
+  sway | sway-two | sway-scale-* | sway-turned* | sway-flipped | sway-placing)
     mode=sway_mode
     chown nobody "$work"
     xwayland="xwayland enable"
@@ -199,6 +200,8 @@ case $compositor in
       sway-scale-1.25-qt-wayland) output_setting="output * scale 1.25" xwayland="xwayland disable" ;;
       sway-scale-*) output_setting="output * scale ${compositor#sway-scale-}" ;;
       sway-turned) output_setting="output * transform 90" ;;
+      sway-turned-270) output_setting="output * transform 270" ;;
+      sway-flipped) output_setting="output * transform flipped" ;;
       sway-placing) output_setting="for_window [title=\"^$title\$\"] floating enable, move position 40 60" ;;
       *) output_setting= ;;
     esac
@@ -449,7 +452,7 @@ for node in walk(json.load(sys.stdin)):
     [ "$(sway_settings)" = "$found" ] || fail "after SIGTERM sway shows $(sway_settings), not $found"
     echo "$compositor: the window ${size} at $found switched, back after SIGTERM"
     ;;
-  sway-scale-* | sway-turned | gnome-scale-* | gnome-turned)
+  sway-scale-* | sway-turned* | sway-flipped | gnome-scale-* | gnome-turned)
     case $compositor in
       sway-*) settings=sway_settings; on_sway_xwayland ;;
       *) settings=gnome_settings ;;
