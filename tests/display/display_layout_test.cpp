@@ -347,6 +347,35 @@ TEST(LayoutRecord, ReadsBackWhatItWrote) {
     EXPECT_TRUE(Shows(*back, layout));
 }
 
+// Outputs left of or above the primary stand at negative places (GNOME, KDE, RandR's CRTCs
+// beside a mirrored pair): the record keeps every place RandR and the compositors can give, and
+// refuses only one beyond them.
+TEST(LayoutRecord, PlacesOnEitherSideOfTheOriginReadBackUpToTheirRange) {
+    struct Place {
+        int x;
+        int y;
+        bool reads;
+    };
+    for (const Place& p : {Place{-1920, 0, true}, Place{0, -1080, true}, Place{-1280, -1024, true},
+                           Place{32767, 32767, true}, Place{-32767, -32767, true}, Place{32768, 0, false},
+                           Place{-32768, 0, false}, Place{0, 32768, false}, Place{0, -32768, false}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        OutputLayout layout = Layout({Screen("eDP-1", M(1920, 1080), 0, 0, {}, true),
+                                      Screen("HDMI-1", M(1280, 1024), p.x, p.y, {})},
+                                     true);
+        std::string why;
+        const auto back = ParseLayout(FormatLayout(layout), &why);
+        ASSERT_EQ(back.has_value(), p.reads) << why;
+        if (!p.reads) {
+            EXPECT_NE(why.find("HDMI-1 has a place"), std::string::npos) << why;
+            continue;
+        }
+        EXPECT_EQ(Placed(*back), (std::vector<std::string>{
+                                     "eDP-1 1920x1080+0+0",
+                                     "HDMI-1 1280x1024+" + std::to_string(p.x) + "+" + std::to_string(p.y)}));
+    }
+}
+
 TEST(LayoutRecord, ALineThatDoesNotReadSpoilsTheWholeRecord) {
     const std::string good = "output DP-1 x=0 y=0 mode=1920x1080@60000 id=61 scale=1 turns=0 reflect=none primary=1 source=62";
     ASSERT_TRUE(ParseLayout({"layout physical", good}));

@@ -34,6 +34,8 @@
 #                beside it, and both put back in place after SIGTERM
 # sway-two       sway headless with a second output made beside the first (create_output):
 #                the same, on sway's own account of its outputs
+# sway-two-left  the same with the second output left of the first, at x = -1920: the program
+#                on XWayland switches, and after SIGKILL its guard puts both back from the record
 # sway-scale-1.25, sway-scale-1.5, sway-turned, gnome-scale-1.25, gnome-scale-1.5, gnome-turned,
 # sway-turned-270, sway-flipped
 #                sway headless or nested Mutter with its output scaled, turned a quarter (or
@@ -192,7 +194,7 @@ case $compositor in
     wait_for "the bus monitor" 5 grep -q NameAcquired "$work/bus.log"
     wait_for "Mutter's XWayland" 20 xwayland_display
     ;;
-  sway | sway-two | sway-scale-* | sway-turned* | sway-flipped | sway-placing)
+  sway | sway-two* | sway-scale-* | sway-turned* | sway-flipped | sway-placing)
     mode=sway_mode
     chown nobody "$work"
     xwayland="xwayland enable"
@@ -207,10 +209,16 @@ case $compositor in
     esac
     start_sway "$XDG_RUNTIME_DIR" sway 1920x1080 "$xwayland" "$output_setting"
     WAYLAND_DISPLAY=$(basename "$sway_socket")
-    if [ "$compositor" = sway-two ]; then
-      swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
-      for _ in $(seq 200); do [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] && break; sleep 0.1; done
-      [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] || fail "sway's second output did not come"
+    case $compositor in
+      sway-two*)
+        swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock create_output >/dev/null || fail "sway made no second output"
+        for _ in $(seq 200); do [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] && break; sleep 0.1; done
+        [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway | wc -w)" -eq 4 ] || fail "sway's second output did not come"
+        ;;
+    esac
+    if [ "$compositor" = sway-two-left ]; then
+      swaymsg -s "$XDG_RUNTIME_DIR"/sway-ipc.sock -- output HEADLESS-2 position -1920 0 >/dev/null ||
+        fail "sway did not place its second output at -1920,0"
     fi
     ;;
   kwin)
@@ -478,6 +486,28 @@ for node in walk(json.load(sys.stdin)):
     [ "$compositor" != gnome-scale-1.5 ] || [ "${switched#* }" = "scale=1.4925 turn=0" ] ||
       fail "switched at 1.5 to $switched, not to the nearest scale 1600x900 takes (1.4925)"
     echo "$compositor: switched from $found to $switched (XWayland's screen then $seen) without a false line, and back after SIGTERM and SIGKILL"
+    ;;
+  sway-two-left)
+    # The second output left of the first, at a negative x (as GNOME and KDE place an output
+    # left of the primary): the program on XWayland switches, is killed outright, and its guard
+    # puts both outputs back from the record.
+    on_sway_xwayland
+    found="HEADLESS-1 1920x1080+0+0 HEADLESS-2 1920x1080+-1920+0"
+    for _ in $(seq 100); do [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway)" = "$found" ] && break; sleep 0.05; done
+    [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway)" = "$found" ] || fail "sway shows $(sway_outputs "$XDG_RUNTIME_DIR" sway), not $found"
+    start_program
+    switched=$(sway_outputs "$XDG_RUNTIME_DIR" sway)
+    grep -q 1600x900 <<<"$switched" || fail "nothing switched to 1600x900: $switched"
+    ls "$work/program-runtime" | grep -q '^natural-chains-wlroots-.*\.record$' ||
+      fail "no record while the program runs: $(ls "$work/program-runtime" | tr '\n' ' ')"
+    kill -KILL "$pid"
+    expect_exit 137 SIGKILL
+    for _ in $(seq 40); do [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway)" = "$found" ] && break; sleep 0.05; done
+    [ "$(sway_outputs "$XDG_RUNTIME_DIR" sway)" = "$found" ] ||
+      fail "after SIGKILL sway shows $(sway_outputs "$XDG_RUNTIME_DIR" sway), not $found"
+    grep -q "natural-chains (guard): display mode: put the display back" "$work/program.err" ||
+      fail "the guard did not say it put the display back: $(cat "$work/program.err")"
+    echo "$compositor: from $found switched to $switched; after SIGKILL the guard put it back"
     ;;
   wlroots-two-fake | sway-two)
     if [ "$compositor" = sway-two ]; then
