@@ -400,6 +400,27 @@ case $scenario in
     [ -z "$(record)" ] || fail "the root window still holds $(record)"
     pass
     ;;
+  first-killed-with-its-guard-then-the-other-escapes)
+    # Two copies run; the first and its guard are killed together, so neither restores. The
+    # second, ending by Escape, sees the first's claim gone and puts back what was found.
+    before=$(state)
+    start_program
+    first=$pid
+    first_guard=$(guard_of "$first")
+    [ -n "$first_guard" ] || fail "the first copy runs without a guard"
+    start_program
+    [ "$(record | grep -o holder | wc -l)" -eq 2 ] || fail "the record does not list both copies: $(record)"
+    kill -KILL "$first" "$first_guard"
+    wait "$first" 2>/dev/null
+    sleep 0.5
+    [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the second copy runs"
+    pointer_at 540 190
+    xdotool key Escape
+    expect_exit 0 "Escape in the second copy"
+    diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "not back at the mode found before the first copy"; }
+    [ -z "$(record)" ] || fail "the root window still holds $(record)"
+    pass
+    ;;
   two-copies-together)
     # Started at the same moment: one switches, the other joins it, and neither takes the
     # switch for the desktop's change of the screen.
