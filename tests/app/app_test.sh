@@ -188,13 +188,17 @@ close_and_check() {
     enter) pointer_at 540 190; xdotool key Return ;;  # "выход" has the focus at start
     button) press Btn_close ;;
     close-request) "$close_request" "$window" || fail "cannot send the close request" ;;
-    SIGINT) kill -INT "$pid"; expected=130 ;;
+    # Ctrl+C and Ctrl+\ in a terminal reach the whole foreground group, the guard with it.
+    SIGINT) kill -INT -- -"$pid"; expected=130 ;;
     SIGTERM) kill -TERM "$pid"; expected=143 ;;
     SIGHUP) kill -HUP "$pid"; expected=129 ;;
+    # Not caught: the program dies at once, and its guard restores.
+    SIGQUIT) kill -QUIT -- -"$pid"; expected=131 ;;
     *) fail "unknown way to close: $how" ;;
   esac
   # A signal is obeyed after the display is put back: the program dies of it.
   expect_exit "$expected" "$how"
+  [ "$how" != SIGQUIT ] || for _ in $(seq 100); do [ "$(state)" = "$before" ] && break; sleep 0.02; done
   diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $how"; }
 }
 
@@ -215,7 +219,7 @@ pass() {
 }
 
 case $scenario in
-  escape | enter | button | close-request | SIGINT | SIGTERM | SIGHUP | ignored-arguments)
+  escape | enter | button | close-request | SIGINT | SIGTERM | SIGHUP | SIGQUIT | ignored-arguments)
     how=$scenario
     # Arguments it does not know change nothing: it starts, switches and closes as without them.
     [ "$scenario" = ignored-arguments ] && { program_args=(--colour red lesson.txt -x -- --help); how=escape; }
