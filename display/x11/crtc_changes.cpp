@@ -85,3 +85,11 @@ std::uint16_t ToRotation(const Output& o) {
                                       (o.reflectX ? XCB_RANDR_ROTATION_REFLECT_X : 0) |
                                       (o.reflectY ? XCB_RANDR_ROTATION_REFLECT_Y : 0));
 }
+
+int RefreshMilliHz(std::uint32_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal, std::uint32_t modeFlags) {
+    double lines = vTotal;
+    if ((modeFlags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0) lines *= 2;
+    if ((modeFlags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0) lines /= 2;
+    const double hz = hTotal != 0 && lines != 0 ? static_cast<double>(dotClock) / (hTotal * lines) : 0.0;
+    return RoundedToInt(hz * 1000);
+}

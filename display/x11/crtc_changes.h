@@ -51,3 +51,7 @@ ScreenSize ScreenAround(const std::vector<CrtcConfig>& crtcs, int minWidth, int 
 // the layout's turns and reflections, both ways, exactly.
 void FromRotation(std::uint16_t rotation, Output& output);
 std::uint16_t ToRotation(const Output& output);
+
+// A RandR mode's refresh in mHz from its timings: an interlaced mode draws half its lines a
+// field, a double-scanned one each line twice; 0 for timings that give none.
+int RefreshMilliHz(std::uint32_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal, std::uint32_t modeFlags);

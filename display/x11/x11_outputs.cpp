@@ -126,16 +126,9 @@ const OutputInfo* FindOutputNamed(const Resources& resources, const std::string&
     return nullptr;
 }
 
-int RefreshMilliHz(const ModeInfo& mode) {
-    double lines = mode.vTotal;
-    if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0) lines *= 2;
-    if ((mode.modeFlags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0) lines /= 2;
-    const double hz = mode.hTotal != 0 && lines != 0 ? static_cast<double>(mode.dotClock) / (mode.hTotal * lines) : 0.0;
-    return RoundedToInt(hz * 1000);
-}
-
 OutputMode ToOutputMode(const ModeInfo& mode) {
-    return {std::to_string(mode.id), mode.width, mode.height, RefreshMilliHz(mode), {}};
+    return {std::to_string(mode.id), mode.width, mode.height,
+            RefreshMilliHz(mode.dotClock, mode.hTotal, mode.vTotal, mode.modeFlags), {}};
 }
 
 template <typename Number>
@@ -469,8 +462,8 @@ std::optional<std::vector<CrtcConfig>> X11Step::Configs(const OutputLayout& to, 
             for (ModeId id : info->modes)
                 if (const ModeInfo* m = FindMode(resources_, id);
                     m != nullptr && m->width == o.mode.width && m->height == o.mode.height &&
-                    (mode == nullptr || std::abs(RefreshMilliHz(*m) - o.mode.refreshMilliHz) <
-                                            std::abs(RefreshMilliHz(*mode) - o.mode.refreshMilliHz)))
+                    (mode == nullptr || std::abs(ToOutputMode(*m).refreshMilliHz - o.mode.refreshMilliHz) <
+                                            std::abs(ToOutputMode(*mode).refreshMilliHz - o.mode.refreshMilliHz)))
                     mode = m;
         }
         if (mode == nullptr) {

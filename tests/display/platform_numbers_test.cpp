@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An output's turn and mirroring as each platform numbers them, both ways: a ceiling-mounted
-// projector is mirrored, a display on a stand may be turned, and each must come back so.
+// An output's turn and mirroring as each platform numbers them, both ways (a ceiling-mounted
+// projector is mirrored, a display on a stand may be turned, and each must come back so), and a
+// mode's refresh from its timings.
 #include "compositor_outputs.h"
 #include "crtc_changes.h"
 
@@ -50,6 +51,25 @@ TEST(OutputTurns, EveryWaylandTransformReadsAsItsTurnAndMirror) {
         Output read;
         FromTransform(transform, read);
         EXPECT_EQ(Turn(read), expected[transform]) << "transform " << transform;
+    }
+}
+
+// The refresh a mode is chosen by (the nearest the current one's), from timings as CVT and the
+// HDMI TV modes give them; RandR's flags from its protocol: Interlace 16, DoubleScan 32.
+TEST(ModeRefresh, InterlacedAndDoubleScannedModesReadAtTheirRealRefresh) {
+    struct Timing {
+        const char* name;
+        std::uint32_t dotClock, hTotal, vTotal, flags;
+        int milliHz;
+    };
+    for (const Timing& t : {Timing{"1920x1080 at 60 Hz", 148'500'000, 2200, 1125, 0, 60'000},
+                            Timing{"1920x1080 interlaced at 60 fields a second", 74'250'000, 2200, 1125, 16, 60'000},
+                            Timing{"1920x1080 interlaced at 50 fields a second", 74'250'000, 2640, 1125, 16, 50'000},
+                            Timing{"320x240 double-scanned", 12'587'500, 400, 262, 32, 60'055},
+                            Timing{"1600x900 at 59.95 Hz, reduced blanking", 97'750'000, 1760, 926, 0, 59'978},
+                            Timing{"timings without a line", 148'500'000, 2200, 0, 0, 0},
+                            Timing{"timings without a pixel a line", 148'500'000, 0, 1125, 16, 0}}) {
+        EXPECT_EQ(RefreshMilliHz(t.dotClock, t.hTotal, t.vTotal, t.flags), t.milliHz) << t.name;
     }
 }
 
