@@ -8,8 +8,6 @@
 // found) or drops it (someone put the display back by hand, or it fits no display here).
 #include "layout_switch.h"
 
-#include "same_program.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -377,13 +375,4 @@ bool Fits(const OutputLayout& original, const OutputLayout& now, CustomModes cus
 std::unique_ptr<DisplayModeSwitch> MakeLayoutSwitch(std::unique_ptr<DisplayOutputs> outputs,
                                                     DisplayModeDiagnostics diagnostics) {
     return std::make_unique<LayoutSwitch>(std::move(outputs), std::move(diagnostics));
-}
-
-HolderState HeldBy(long pid) {
-    switch (ProgramOf(pid)) {
-    case ProcessProgram::This: return HolderState::Running;
-    case ProcessProgram::Other: return HolderState::Stranger;
-    case ProcessProgram::Unseen: break;
-    }
-    return HolderState::Unseen;
 }

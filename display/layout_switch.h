@@ -25,7 +25,7 @@ inline constexpr std::size_t kRecordBytes = 64 * 1024;
 // one cannot see: another PID namespace's, another machine's), or a stranger (held by a process
 // of another program, which may have made the claim up).
 enum class HolderState { Gone, Running, Unseen, Stranger };
-// The state of a claim held by process `pid`.
+// The state of a claim held by process `pid` (POSIX: same_program.h tells).
 HolderState HeldBy(long pid);
 
 // One step of the switch protocol on a platform's display: from its start to its end no other

@@ -36,8 +36,8 @@ export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 "$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
 
-# The record a copy leaves for the next start (display/win32/win32_switch.cpp), if any.
-record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Holders|Original'; }
+# The record a copy leaves for the next start (display/win32/win32_outputs.cpp), if any.
+record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Record'; }
 
 # Places on the design sheet, in client coordinates: "left top width height".
 place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$sheet"; }
