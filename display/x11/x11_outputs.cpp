@@ -2,19 +2,16 @@
 // RandR, as one more source of outputs for the switch protocol (layout_switch.h): a step reads
 // the CRTCs into the shared layout (each output lit by a CRTC an output of it, the CRTC its
 // source), applies a layout in an order that never darkens a CRTC that stays lit
-// (crtc_changes.h), and keeps the protocol's record in a property of the root window, readable
-// with `xprop -root _NATURAL_CHAINS_SAVED_MODE`. A copy holds a switch by owning a selection of
-// its own on a connection it keeps open: the server drops it the moment that client is gone,
-// whatever its host, PID namespace or name; a claim whose owner the server shows to run
-// another program does not count. Each step runs under a server grab; its questions go
-// out in a few batches, each answered in one round trip.
+// (crtc_changes.h), and keeps the protocol's record and the copies' claims on the X display
+// (x11_record.h); a claim whose owner the server shows to run another program does not count.
+// Each step runs under a server grab; its questions go out in a few batches, each answered in
+// one round trip.
 
 #include "display_mode.h"
 #include "crtc_changes.h"
 #include "layout_switch.h"
 #include "x11_connection.h"
-
-#include <xcb/res.h>
+#include "x11_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kRecordAtom[] = "_NATURAL_CHAINS_SAVED_MODE";
-constexpr char kHolderAtomPrefix[] = "_NATURAL_CHAINS_HOLDER_";
-// A property is read in 32-bit words.
-constexpr std::uint32_t kRecordWords = kRecordBytes / 4;
 
 using CrtcId = xcb_randr_crtc_t;
 using ModeId = xcb_randr_mode_t;
@@ -146,107 +138,7 @@ bool IsXWayland(bool hasXWaylandExtension, const Resources& resources) {
            });
 }
 
-// --- The record on the root window -----------------------------------------------------------
-
-class RootRecord {
-public:
-    // Asks for the property's atom; the answer is awaited only when the record is first used.
-    explicit RootRecord(Connection& connection)
-        : connection_(connection),
-          atomCookie_(xcb_intern_atom(connection.get(), 0, static_cast<std::uint16_t>(std::strlen(kRecordAtom)),
-                                      kRecordAtom)) {}
-
-    // Sends the read, so that its answer comes with the next one awaited.
-    void Ask() {
-        if (asked_ || Atom() == XCB_ATOM_NONE) return;
-        cookie_ = xcb_get_property(connection_.get(), 0, connection_.root(), Atom(), XCB_ATOM_STRING, 0, kRecordWords);
-        asked_ = true;
-    }
-
-    RecordText Read() {
-        Ask();
-        if (!asked_) return {};
-        asked_ = false;
-        const auto reply = connection_.Answer(xcb_get_property_reply, cookie_);
-        if (!reply || reply->type == XCB_ATOM_NONE) return {};
-        if (reply->type != XCB_ATOM_STRING || reply->format != 8) return {{}, "it is not text"};
-        if (reply->bytes_after > 0) return {{}, "it is longer than " + std::to_string(kRecordBytes) + " bytes"};
-        const std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        RecordText record;
-        for (std::size_t from = 0; from < text.size();) {
-            const std::size_t end = std::min(text.find('\n', from), text.size());
-            if (end > from) record.lines.push_back(text.substr(from, end - from));
-            from = end + 1;
-        }
-        return record;
-    }
-
-    bool Write(const std::vector<std::string>& lines) {
-        if (Atom() == XCB_ATOM_NONE) return false;
-        std::string text;
-        for (const std::string& line : lines) text += line + '\n';
-        return connection_.Check(xcb_change_property_checked(connection_.get(), XCB_PROP_MODE_REPLACE, connection_.root(),
-                                                             Atom(), XCB_ATOM_STRING, 8,
-                                                             static_cast<std::uint32_t>(text.size()), text.data()));
-    }
-
-    void Remove() {
-        if (Atom() != XCB_ATOM_NONE) xcb_delete_property(connection_.get(), connection_.root(), Atom());
-    }
-
-private:
-    xcb_atom_t Atom() {
-        if (!atomKnown_) {
-            const auto reply = connection_.Answer(xcb_intern_atom_reply, atomCookie_);
-            atom_ = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-            atomKnown_ = true;
-        }
-        return atom_;
-    }
-
-    Connection& connection_;
-    xcb_intern_atom_cookie_t atomCookie_;
-    bool atomKnown_ = false;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
-    bool asked_ = false;
-    xcb_get_property_cookie_t cookie_{};
-};
-
 // --- One step ----------------------------------------------------------------------------------
-
-xcb_atom_t HolderAtom(Connection& connection, const Holder& holder, bool create) {
-    const std::string name = kHolderAtomPrefix + holder.token;
-    const auto reply = connection.Answer(
-        xcb_intern_atom_reply,
-        xcb_intern_atom(connection.get(), create ? 0 : 1, static_cast<std::uint16_t>(name.size()), name.c_str()));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The process of the client that made `resource`, as the X server learnt it from the local
-// socket the client connected by (XRes 1.2); 0 for a client from another machine, or a server
-// without XRes. Its errors are not the step's: they never mark the connection failed.
-long ClientProcess(Connection& connection, xcb_window_t resource) {
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection.get(), &xcb_res_id);
-    if (res == nullptr || res->present == 0) return 0;
-    xcb_generic_error_t* error = nullptr;
-    ReplyPtr<xcb_res_query_version_reply_t> version(
-        xcb_res_query_version_reply(connection.get(), xcb_res_query_version(connection.get(), 1, 2), &error));
-    std::free(std::exchange(error, nullptr));
-    if (!version || (version->server_major == 1 && version->server_minor < 2)) return 0;
-    const xcb_res_client_id_spec_t asked{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    ReplyPtr<xcb_res_query_client_ids_reply_t> ids(
-        xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &asked), &error));
-    std::free(error);
-    if (!ids) return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        // Which of the client's ids this answer gives, and its length in bytes.
-        [[maybe_unused]] const auto& [id, bytes] = *it.data;
-        if ((id.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && xcb_res_client_id_value_value_length(it.data) >= 1)
-            return static_cast<long>(xcb_res_client_id_value_value(it.data)[0]);
-    }
-    return 0;
-}
 
 class X11Step final : public OutputsStep {
 public:
@@ -277,13 +169,7 @@ public:
     void RemoveRecord() override { record_.Remove(); }
     std::string RecordPlace() const override { return "on the X display \"" + name_ + "\""; }
 
-    HolderState StateOf(const Holder& holder) override {
-        const xcb_atom_t atom = HolderAtom(connection_, holder, false);
-        if (atom == XCB_ATOM_NONE) return HolderState::Gone;
-        const auto owner = connection_.Answer(xcb_get_selection_owner_reply, xcb_get_selection_owner(connection_.get(), atom));
-        if (!owner || owner->owner == XCB_NONE) return HolderState::Gone;
-        return HeldBy(ClientProcess(connection_, owner->owner));
-    }
+    HolderState StateOf(const Holder& holder) override { return HolderSelectionState(connection_, holder); }
 
 private:
     std::vector<CrtcConfig> ReadCrtcs();
@@ -608,25 +494,10 @@ bool X11Outputs::Claim(const Holder& holder, std::string& problem) {
         held_ = TakeCheckedConnection(name_, heldScreen_);
         if (held_ == nullptr) held_ = xcb_connect(name_.c_str(), &heldScreen_);
     }
-    Connection connection(held_, heldScreen_);
-    if (!connection.open()) {
-        Release();
-        problem = "cannot reach the X display \"" + name_ + "\"";
-        return false;
-    }
-    // An input-only window of no size, never mapped, owns the selection.
-    const xcb_window_t window = xcb_generate_id(held_);
-    xcb_create_window(held_, 0, window, connection.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t atom = HolderAtom(connection, holder, true);
-    if (atom != XCB_ATOM_NONE) xcb_set_selection_owner(held_, window, atom, XCB_CURRENT_TIME);
-    const auto owner = connection.Answer(xcb_get_selection_owner_reply, xcb_get_selection_owner(held_, atom));
-    if (atom == XCB_ATOM_NONE || !owner || owner->owner != window || connection.Failed()) {
-        Release();
-        problem = "the X server did not let this copy own a selection";
-        return false;
-    }
-    return true;
+    if (OwnHolderSelection(held_, heldScreen_, holder, problem)) return true;
+    Release();
+    problem += " on the X display \"" + name_ + "\"";
+    return false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // output is driven by one CRTC at a time. No CRTC that stays lit may go dark, none may be set
 // twice, and the end must be the layout asked for.
 #include "crtc_changes.h"
+#include "output_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,46 @@ TEST(ScreenAround, HoldsEveryCrtcAtTheDensityGivenAndNoLessThanTheLeast) {
     EXPECT_EQ(ScreenAround({Crtc(62, 0, 0, 16, 16, {65})}, 320, 200, density), (ScreenSize{320, 200, 85, 53}));
     EXPECT_EQ(ScreenAround({Crtc(62, 0, 0, 1600, 900, {65})}, 32, 32, ScreenSize{1920, 1080, 0, 0}),
               (ScreenSize{1600, 900, 0, 0}));
+}
+
+// An output's turn and mirroring as RandR numbers them, both ways: a ceiling-mounted projector
+// is mirrored, a display on a stand may be turned, and each must come back so.
+// RandR's bits, from its protocol: Rotate_0 1, _90 2, _180 4, _270 8, Reflect_X 16, Reflect_Y 32.
+TEST(OutputTurns, EveryRandRRotationAndReflectionReadsAndWritesBackExactly) {
+    const std::uint16_t rotations[] = {1, 2, 4, 8};
+    const std::uint16_t reflections[] = {0, 16, 32, 16 | 32};
+    for (int turns = 0; turns < 4; ++turns) {
+        for (const std::uint16_t reflection : reflections) {
+            const auto bits = static_cast<std::uint16_t>(rotations[turns] | reflection);
+            Output read;
+            FromRotation(bits, read);
+            Output expected;
+            expected.quarterTurns = turns;
+            expected.reflectX = (reflection & 16) != 0;
+            expected.reflectY = (reflection & 32) != 0;
+            EXPECT_EQ(Turn(read), Turn(expected)) << "RandR rotation " << bits;
+            EXPECT_EQ(ToRotation(expected), bits) << Turn(expected);
+        }
+    }
+}
+
+// The refresh a mode is chosen by (the nearest the current one's), from timings as CVT and the
+// HDMI TV modes give them; RandR's flags from its protocol: Interlace 16, DoubleScan 32.
+TEST(ModeRefresh, InterlacedAndDoubleScannedModesReadAtTheirRealRefresh) {
+    struct Timing {
+        const char* name;
+        std::uint32_t dotClock, hTotal, vTotal, flags;
+        int milliHz;
+    };
+    for (const Timing& t : {Timing{"1920x1080 at 60 Hz", 148'500'000, 2200, 1125, 0, 60'000},
+                            Timing{"1920x1080 interlaced at 60 fields a second", 74'250'000, 2200, 1125, 16, 60'000},
+                            Timing{"1920x1080 interlaced at 50 fields a second", 74'250'000, 2640, 1125, 16, 50'000},
+                            Timing{"320x240 double-scanned", 12'587'500, 400, 262, 32, 60'055},
+                            Timing{"1600x900 at 59.95 Hz, reduced blanking", 97'750'000, 1760, 926, 0, 59'978},
+                            Timing{"timings without a line", 148'500'000, 2200, 0, 0, 0},
+                            Timing{"timings without a pixel a line", 148'500'000, 0, 1125, 16, 0}}) {
+        EXPECT_EQ(RefreshMilliHz(t.dotClock, t.hTotal, t.vTotal, t.flags), t.milliHz) << t.name;
+    }
 }
 
 }  // namespace
