@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "environment_check.h"
 #include "main_form.h"
 #include "platform_start.h"
+#include "platform_switch.h"
 #include "qt_compat.h"
 #include "shrunk_window.h"
 
@@ -47,7 +49,13 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        TmainForm mainForm(SessionDisplaySwitch(windowSystem.xDisplay));
+        // The switch of the session Qt now runs in, on the X display Qt connected to.
+        TmainForm mainForm(MakeSessionSwitch({QGuiApplication::platformName().toStdString(),
+                                              qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), windowSystem.xDisplay},
+                                             [](std::string_view line) {
+                                                 std::fprintf(stderr, "natural-chains: %.*s\n", static_cast<int>(line.size()),
+                                                              line.data());
+                                             }));
         DisplayCheckDone();
         QObject::connect(&mainForm, &TmainForm::Closed, &application, &QCoreApplication::quit);
         // On a screen too small for it, the window is drawn smaller (shrunk_window.h).

@@ -2,6 +2,7 @@
 #include "display_guard.h"
 
 #include "display_holders.h"
+#include "platform_switch.h"
 #include "program_module.h"
 
 #include <dirent.h>
@@ -331,7 +332,7 @@ int RunDisplayGuard(int argc, char** argv) {
         if (std::optional<std::vector<std::string>> lines = ReadFound(); lines) found = std::move(*lines);
         else break;
     }
-    auto left = MakeDisplayModeSwitch(*backend, display, [](std::string_view line) {
+    auto left = MakeBackendSwitch(*backend, display, [](std::string_view line) {
         std::fprintf(stderr, "natural-chains (guard): %.*s\n", static_cast<int>(line.size()), line.data());
     });
     switch (left->RestoreAbandoned(token, found)) {

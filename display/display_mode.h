@@ -77,23 +77,6 @@ enum class DisplayBackend {
 // happen, for a person reading stderr. Never called for the normal course of events.
 using DisplayModeDiagnostics = std::function<void(std::string_view)>;
 
-// Never returns null: a backend that cannot work here falls back to one that changes nothing.
-// `xDisplay` names the X display the X11 backend switches: the one the window is on.
-std::unique_ptr<DisplayModeSwitch> MakeDisplayModeSwitch(DisplayBackend backend, const std::string& xDisplay,
-                                                         DisplayModeDiagnostics diagnostics = {});
-
-// The backend the Wayland session on `waylandDisplay` offers, by what it offers: Mutter's bus
-// name has an owner, or the compositor announces KDE's or wlroots' output management; None
-// otherwise (Weston, or no Wayland session at all: an empty name). POSIX. The Wayland backends
-// are a module of the program's own (program_module.h): diagnostics hears why, should it be
-// missing.
-DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const DisplayModeDiagnostics& diagnostics = {});
-
-// The backends behind MakeDisplayModeSwitch: Win32 is built for Windows, X11 elsewhere, the
-// Wayland ones in their module (wayland_backends.h).
-#if defined(_WIN32)
-std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics);
-#else
-std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(const std::string& xDisplay,
-                                                            DisplayModeDiagnostics diagnostics);
-#endif
+// A switch that changes nothing: for a window with no display of its own to switch (offscreen,
+// a test), and where no backend works.
+std::unique_ptr<DisplayModeSwitch> MakeUnswitchedDisplay();

@@ -20,7 +20,20 @@ struct DisplaySession {
 // session offers no way to switch.
 DisplayBackend BackendOfSession(const DisplaySession& session, const DisplayModeDiagnostics& diagnostics);
 
-// The switch of this session, never null: the backend above, guarded where a process of the
-// program's own can put the display back after a crash (display_guard.h).
-std::unique_ptr<DisplayModeSwitch> SessionDisplayModeSwitch(const DisplaySession& session,
-                                                            DisplayModeDiagnostics diagnostics);
+// The switch of this session, never null, for the window to be given: the backend above,
+// guarded where a process of the program's own can put the display back after a crash
+// (display_guard.h).
+std::unique_ptr<DisplayModeSwitch> MakeSessionSwitch(const DisplaySession& session, DisplayModeDiagnostics diagnostics);
+
+// The switch through one backend, unguarded (for the guard itself, and the tests). Never null:
+// a backend that cannot work here gives one that changes nothing. `xDisplay` names the X display
+// the X11 backend switches: the one the window is on.
+std::unique_ptr<DisplayModeSwitch> MakeBackendSwitch(DisplayBackend backend, const std::string& xDisplay,
+                                                     DisplayModeDiagnostics diagnostics = {});
+
+// The backend the Wayland session on `waylandDisplay` offers, by what it offers: Mutter's bus
+// name has an owner, or the compositor announces KDE's or wlroots' output management; None
+// otherwise (Weston, or no Wayland session at all: an empty name). POSIX. The Wayland backends
+// are a module of the program's own (program_module.h): diagnostics hears why, should it be
+// missing.
+DisplayBackend WaylandBackendOffered(const std::string& waylandDisplay, const DisplayModeDiagnostics& diagnostics = {});

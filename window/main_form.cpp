@@ -33,7 +33,6 @@
 #include "focus_ring.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
-#include "platform_switch.h"
 #include "shape_widget.h"
 #include "system_colours.h"
 #include "window_system.h"
@@ -48,12 +47,6 @@ void TellOnStandardError(std::string_view line) {
 }
 
 }  // namespace
-
-std::unique_ptr<DisplayModeSwitch> SessionDisplaySwitch(const std::string& xDisplay) {
-    return SessionDisplayModeSwitch({QGuiApplication::platformName().toStdString(),
-                                     qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), xDisplay},
-                                    TellOnStandardError);
-}
 
 namespace {
 
@@ -140,7 +133,7 @@ struct TmainForm::PicturesAhead {
 
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
-      display_(display ? std::move(display) : SessionDisplaySwitch(qEnvironmentVariable("DISPLAY").toStdString())),
+      display_(display ? std::move(display) : MakeUnswitchedDisplay()),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The first frame waits for the font database (fontconfig reads its configuration and
     // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own

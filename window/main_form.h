@@ -23,17 +23,14 @@ class QKeyEvent;
 class ShapeWidget;
 class WindowDestroyedWatch;
 
-// The display switch of the session the window runs in, on the X display `xDisplay` where it is
-// an X11 one: the one the toolkit connected to, read from the command line before it started.
-std::unique_ptr<DisplayModeSwitch> SessionDisplaySwitch(const std::string& xDisplay);
-
 // The program's one window: the controls of the design, the board they show, and the
 // display mode that is switched for the window's lifetime.
 class TmainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Without a display switch of its own the window takes the session's, on $DISPLAY.
+    // The caller gives the window its display switch (the session's: MakeSessionSwitch); without
+    // one it switches nothing.
     explicit TmainForm(std::unique_ptr<DisplayModeSwitch> display = nullptr,
                        QWidget* parent = nullptr);
     ~TmainForm() override;

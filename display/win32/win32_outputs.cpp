@@ -9,7 +9,8 @@
 // record, the same lines as on every platform, lives under
 // HKEY_CURRENT_USER\Software\natural-chains\DisplayMode, and a holder is a named mutex of its
 // copy's, which Windows lets go of when the process ends, however it ends.
-#include "display_mode.h"
+#include "win32_outputs.h"
+
 #include "layout_switch.h"
 
 #include <windows.h>
@@ -218,6 +219,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayModeSwitch> MakeWin32DisplayModeSwitch(DisplayModeDiagnostics diagnostics) {
+std::unique_ptr<DisplayModeSwitch> MakeWin32Switch(DisplayModeDiagnostics diagnostics) {
     return MakeLayoutSwitch(std::make_unique<Win32Outputs>(), std::move(diagnostics));
 }

@@ -7,7 +7,8 @@
 // Each step runs under a server grab; its questions go out in a few batches, each answered in
 // one round trip.
 
-#include "display_mode.h"
+#include "x11_outputs.h"
+
 #include "crtc_changes.h"
 #include "layout_switch.h"
 #include "x11_connection.h"
@@ -502,7 +503,6 @@ bool X11Outputs::Claim(const Holder& holder, std::string& problem) {
 
 }  // namespace
 
-std::unique_ptr<DisplayModeSwitch> MakeX11DisplayModeSwitch(const std::string& xDisplay,
-                                                            DisplayModeDiagnostics diagnostics) {
+std::unique_ptr<DisplayModeSwitch> MakeX11Switch(const std::string& xDisplay, DisplayModeDiagnostics diagnostics) {
     return MakeLayoutSwitch(std::make_unique<X11Outputs>(xDisplay), std::move(diagnostics));
 }

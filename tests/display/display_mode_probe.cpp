@@ -11,7 +11,7 @@
 //         switch-and-wait  switch, wait, restore
 // Each line is flushed at once. The exit status is 0, or 2 for a bad command line.
 
-#include "display_mode.h"
+#include "platform_switch.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const auto modes = MakeDisplayModeSwitch(backend, xDisplay, [](std::string_view message) {
+    const auto modes = MakeBackendSwitch(backend, xDisplay, [](std::string_view message) {
         std::cerr << message << '\n';
     });
     for (std::string_view step : steps) {

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 DisplayBackend::None, true}),
     [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
-TEST(SessionDisplayModeSwitch, IsNeverNullAndChangesNothingWhereNothingSwitches) {
-    auto display = SessionDisplayModeSwitch({"offscreen", "", ""}, {});
+TEST(MakeSessionSwitch, IsNeverNullAndChangesNothingWhereNothingSwitches) {
+    auto display = MakeSessionSwitch({"offscreen", "", ""}, {});
     ASSERT_NE(display, nullptr);
     EXPECT_FALSE(display->SetDisplayMode(1600, 900));
     EXPECT_EQ(display->Restore(), DisplayModeSwitch::RestoreResult::NothingHeld);
