@@ -21,7 +21,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -36,6 +35,7 @@
 #include "platform_switch.h"
 #include "shape_widget.h"
 #include "system_colours.h"
+#include "window_placement.h"
 #include "window_system.h"
 
 using namespace Qt::StringLiterals;
@@ -60,33 +60,6 @@ namespace {
 QString FromModel(const std::string& text) { return QString::fromStdString(text); }
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
-
-// A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no size
-// either: the ratio counts as 1, and the screen is not measured.
-bool Measured(const QScreen& screen) {
-    const qreal ratio = screen.devicePixelRatio();
-    return ratio > 0 && std::isfinite(ratio);
-}
-
-qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
-
-bool OnQtWayland() { return QGuiApplication::platformName().startsWith(u"wayland"_s); }
-
-// The switch's pixels per pixel of Qt's screen. On X11 that is Qt's ratio. Qt's Wayland platform
-// measures its screen in the compositor's logical pixels, in which the switch measures too, but
-// its ratio is the compositor's scale rounded up (Qt 6.4: 2 at 1.25) or Qt's own: there the
-// output as the switch found it, against Qt's screen as it was then, tells, where the two
-// agree across and down (the same output).
-qreal DesktopRatio(const QScreen& screen, QSize qtSizeAtStart, const DisplayModeSwitch& display) {
-    const qreal ratio = UsableRatio(screen);
-    const auto found = display.AreaAtStart();
-    if (!OnQtWayland() || !found || qtSizeAtStart.isEmpty() ||
-        found->width <= 0 || found->height <= 0)
-        return ratio;
-    const qreal across = qreal(found->width) / qtSizeAtStart.width();
-    const qreal down = qreal(found->height) / qtSizeAtStart.height();
-    return std::abs(across - down) <= 0.02 * across ? across : ratio;
-}
 
 Picture PictureSource(DesignPicture picture) {
     switch (picture) {
@@ -141,6 +114,7 @@ struct TmainForm::PicturesAhead {
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
       display_(display ? std::move(display) : SessionDisplaySwitch(qEnvironmentVariable("DISPLAY").toStdString())),
+      placement_(*this, *display_, TellOnStandardError),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The first frame waits for the font database (fontconfig reads its configuration and
     // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own
@@ -166,8 +140,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     const QSize qtSizeAtStart = screen != nullptr && Measured(*screen) ? screen->geometry().size() : QSize();
     switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                          static_cast<std::uint16_t>(mode.height()));
-    if (screen != nullptr) desktopRatio_ = DesktopRatio(*screen, qtSizeAtStart, *display_);
-    WatchScreen();
+    placement_.DisplaySwitched(switched_, qtSizeAtStart);
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -288,14 +261,9 @@ void TmainForm::BuildControls() {
 void TmainForm::FormCreate() {
     // The design's outer width of 1100 is this client width plus an 8-pixel frame each side.
     setFixedSize(kFormDesign.clientSize);
-    CentreOnScreen(switched_);
+    placement_.CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
-    // Qt's Wayland platform can neither place a window nor keep it above the others: the
-    // compositor decides. XWayland, which the start prefers where the session has it, can.
-    if (OnQtWayland())
-        TellOnStandardError("on Qt's Wayland platform the window can neither place itself nor stay above other "
-                            "windows: the desktop decides where it goes (without -platform wayland or "
-                            "QT_QPA_PLATFORM=wayland the program runs through XWayland where the session has it)");
+    placement_.TellWhereTheDesktopDecides();
 }
 
 void TmainForm::FormActivate() {
@@ -312,7 +280,7 @@ bool TmainForm::FormKeyPress(int key) {
 }
 
 void TmainForm::FormDestroy() {
-    restoring_ = true;
+    placement_.Restoring();
     // Called again at the end (aboutToQuit, then the destructor): only the first one restores.
     if (const auto result = display_->Restore(); result != DisplayModeSwitch::RestoreResult::NothingHeld)
         leftSwitched_ = result == DisplayModeSwitch::RestoreResult::Failed;
@@ -384,76 +352,6 @@ bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
         return true;
     default: return false;
     }
-}
-
-void TmainForm::CentreOnScreen(bool switched) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // Without a measured screen only the switch measures it.
-    const qreal ratio = UsableRatio(*screen);
-    QRect area = Measured(*screen) ? screen->geometry() : QRect();
-    // The screen reports a new mode only later: take the area the switch says every screen
-    // showing the picture shows, or else the size just switched to.
-    if (const auto shared = SharedAreaOnQtScreen()) area = *shared;
-    else if (switched)
-        area.setSize(kFormDesign.switchedScreen / ratio);
-    CentreIn(area);
-}
-
-std::optional<QRect> TmainForm::SharedAreaOnQtScreen() const {
-    const auto shared = display_->SharedArea();
-    if (!shared || shared->width <= 0 || shared->height <= 0) return std::nullopt;
-    return QRectF(QPointF(shared->x, shared->y) / desktopRatio_, QSizeF(shared->width, shared->height) / desktopRatio_)
-        .toRect();
-}
-
-void TmainForm::CentreIn(const QRect& area) {
-    screenArea_ = area;
-    if (area.isEmpty()) return;  // nowhere to centre in
-    setGeometry(CentredClient(area));
-}
-
-QRect TmainForm::CentredClient(const QRect& area) const {
-    // The frame, where the window manager has said how wide it is, is what is centred.
-    const QSize client = kFormDesign.clientSize;
-    const QSize outer = client.grownBy(frame_);
-    return QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
-                 area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(), client.height());
-}
-
-void TmainForm::WatchScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // The window is placed for the screen as the switch left it, which Qt may hear of only
-    // later: the area the switch read (in the desktop's own pixels, a scaled or turned output's
-    // included), else the mode switched to; without a switch, the screen as it is.
-    const qreal ratio = UsableRatio(*screen);
-    const auto shared = SharedAreaOnQtScreen();
-    if (!Measured(*screen))
-        screenSize_ = kFormDesign.switchedScreen / ratio;
-    else if (shared)
-        screenSize_ = shared->size();
-    else if (switched_)
-        screenSize_ = kFormDesign.switchedScreen / ratio;
-    else
-        screenSize_ = screen->geometry().size();
-    connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
-}
-
-void TmainForm::ScreenChanged(const QRect& geometry) {
-    // Only another size is news: not the switch itself, which Qt hears of only later, nor a
-    // screen moved beside another, which keeps its mode. Drawn inside another view
-    // (shrunk_window.h), the form has no place on the screen to change.
-    // Nor the program's own restore, which Qt 6.8 can still report after the window is gone.
-    // A fractional scale may round the logical size either way.
-    const QSize change = geometry.size() - screenSize_;
-    const bool same = std::abs(change.width()) <= 1 && std::abs(change.height()) <= 1;
-    if (same || testAttribute(Qt::WA_DontShowOnScreen) || restoring_) return;
-    screenSize_ = geometry.size();
-    const QSize mode = geometry.size() * devicePixelRatioF();
-    TellOnStandardError("the desktop changed the screen to " + std::to_string(mode.width()) + "x" +
-                        std::to_string(mode.height()) + " while the program runs; the window is centred on it");
-    CentreIn(geometry);
 }
 
 int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }
@@ -540,47 +438,10 @@ void TmainForm::Render() {
 
 bool TmainForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        CentreFrameOnceKnown();
+        placement_.CentreFrameOnceKnown();
         FormActivate();
     }
     return QWidget::event(event);
-}
-
-void TmainForm::CentreFrameOnceKnown() {
-    // The manager has framed the window by its first exposure or activation: the frame is
-    // centred from where the window really is, moving it once. KWin says its frame only after
-    // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
-    // (Windows places the frame itself and says nothing here.)
-    if (framePlaced_ || windowHandle() == nullptr) return;
-    // The frame as the manager has it now, which may differ from its answer before the map.
-    if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) frame_ = *frame;
-    if (frame_.isNull()) {
-        // A busy manager says its frame later still (KWin under load, after the activation):
-        // looked for again every 50 ms, at most 40 times in all (without a manager, in vain).
-        if (frameLooks_ < kFrameLooks) {
-            ++frameLooks_;
-            QTimer::singleShot(kFrameLookIntervalMs, this, [this] { CentreFrameOnceKnown(); });
-        } else {
-            QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
-        }
-        return;
-    }
-    framePlaced_ = true;
-    const QRect wanted = CentredClient(screenArea_);
-    if (ClientOrigin(*windowHandle()) != wanted.topLeft()) MoveClientTo(*windowHandle(), wanted.topLeft());
-    QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
-}
-
-void TmainForm::CheckPlacement() {
-    if (placementChecked_ || restoring_ || windowHandle() == nullptr || screenArea_.isEmpty()) return;
-    placementChecked_ = true;
-    const std::optional<QPoint> origin = ClientOrigin(*windowHandle());
-    if (!origin) return;
-    const QPoint wanted = CentredClient(screenArea_).topLeft();
-    if ((*origin - wanted).manhattanLength() <= 2) return;
-    TellOnStandardError("the desktop keeps the window at " + std::to_string(origin->x()) + "," +
-                        std::to_string(origin->y()) + ", not centred on the screen at " + std::to_string(wanted.x()) +
-                        "," + std::to_string(wanted.y()) + " (it decides where windows go, as a kiosk shell does)");
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -591,7 +452,7 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
             // A tool window is not focused on map by every manager (KWin, Mutter): ask, before
             // the fonts come up, so the answer is in by the time the window is painted.
             activateWindow();
-            CentreFrameOnceKnown();
+            placement_.CentreFrameOnceKnown();
             FormActivate();
             // Take in what came meanwhile (the activation above all): the first frame then
             // shows the focused button, not a frame without it and a second one at once.
@@ -629,10 +490,7 @@ void TmainForm::showEvent(QShowEvent* event) {
                 destroyedWatch_ = std::make_unique<WindowDestroyedWatch>(*window, [this] {
                     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
                 });
-            if (const auto frame = RequestFrameExtents(*window)) {
-                frame_ = *frame;
-                CentreOnScreen(switched_);
-            }
+            placement_.CentreInRequestedFrame(switched_);
         }
     } else {
         TakeApplicationIcon();

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QMargins>
 #include <QWidget>
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "accessibility.h"
 #include "chain_board.h"
 #include "display_mode.h"
+#include "window_placement.h"
 
 class AutoSizeLabel;
 class QLabel;
@@ -41,7 +40,7 @@ public:
     const ChainBoard& board() const { return board_; }
     // The screen area the window was centred in: the mode just switched to, or the screen as it
     // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
-    QRect screenArea() const { return screenArea_; }
+    QRect screenArea() const { return placement_.screenArea(); }
     // Whether the display was switched and neither the program nor its guard could put it back.
     bool LeftSwitched() const { return leftSwitched_; }
     // Reads the pictures, measures what the design sizes by its text and shows the board. The
@@ -108,22 +107,7 @@ private:
     void Check();
     // Shows the board through the controls.
     void Render();
-    void CentreOnScreen(bool switched);
-    // The switch's SharedArea in Qt's pixels; nothing when the switch cannot tell.
-    std::optional<QRect> SharedAreaOnQtScreen() const;
-    // Places the window so that its frame is centred in area, which it then takes as its own.
-    void CentreIn(const QRect& area);
-    // Where the client area goes for its frame to be centred in area.
-    QRect CentredClient(const QRect& area) const;
-    void CentreFrameOnceKnown();
-    // Says once, where the desktop keeps the window elsewhere than centred (a kiosk shell).
-    void CheckPlacement();
     void TakeApplicationIcon();
-    // From the switch on, a screen that takes another mode than the one the window is placed
-    // for (a desktop putting its own back) is said on standard error and the window centred on
-    // it.
-    void WatchScreen();
-    void ScreenChanged(const QRect& geometry);
     int MeasureChainText(std::string_view text);
 
     // The design's pictures, read while the window comes up (the constructor).
@@ -132,8 +116,8 @@ private:
     std::unique_ptr<DisplayModeSwitch> display_;
     // Whether the constructor's display switch took the mode the design asks for.
     bool switched_ = false;
-    // The switch's pixels (SharedArea's) per pixel of Qt's screen.
-    qreal desktopRatio_ = 1;
+    // Where the window goes on the screen the switch left.
+    WindowPlacement placement_;
     ChainBoard board_;
     std::unique_ptr<ControlNames> names_;
     // Widths in the chain font, which the design fixes.
@@ -146,22 +130,6 @@ private:
     bool activated_ = false;
     bool laidOut_ = false;
     bool exposed_ = false;
-    QRect screenArea_;
-    // The window manager's frame around the client area, once it has said (X11).
-    QMargins frame_;
-    // Whether the framed window was checked for where it really is (X11).
-    bool framePlaced_ = false;
-    // How often the frame was looked for again, while the manager had not said it.
-    static constexpr int kFrameLooks = 40;
-    static constexpr int kFrameLookIntervalMs = 50;
-    int frameLooks_ = 0;
-    // A moment after the window was placed: where it really is then is the desktop's choice.
-    static constexpr int kPlacementSettleMs = 1000;
-    bool placementChecked_ = false;
-    // The screen size the window is placed for.
-    QSize screenSize_;
-    // Set once the display is being put back: the change that follows is the program's own.
-    bool restoring_ = false;
     bool leftSwitched_ = false;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 
