@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -29,6 +28,7 @@
 
 #include "auto_size_label.h"
 #include "cached_group_box.h"
+#include "chain_keyboard.h"
 #include "focus_ring.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
@@ -158,6 +158,9 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     announcer_->setGeometry(0, 0, 0, 0);
     announcer_->hide();
     names_ = std::make_unique<ControlNames>(*this, board_);
+    keyboard_ = std::make_unique<ChainKeyboard>(
+        board_, ChainKeyboard::Controls{.group = GB_, .values = img_, .operations = op_, .answers = up_, .reveals = pup_,
+                                        .check = SpeedButton1_, .close = Find<QWidget>(this, u"Btn_close"_s)});
     new FocusRing(this);
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
@@ -290,70 +293,6 @@ namespace {
 constexpr int kFirstAnnouncementDelayMs = 300;
 }  // namespace
 
-std::vector<QWidget*> TmainForm::ExerciseItems() const {
-    std::vector<QWidget*> items;
-    for (int i = 1; i <= kValueSlots; ++i) {
-        items.push_back(img_[static_cast<std::size_t>(i - 1)]);
-        if (i > kOperationSlots) break;
-        const auto k = static_cast<std::size_t>(i - 1);
-        // A withheld operation is its square until uncovered, then its answer box.
-        if (board_.answerBoxShown(i)) items.push_back(up_[k]);
-        else if (board_.revealSquareShown(i)) items.push_back(pup_[k]);
-        else items.push_back(op_[k]);
-    }
-    items.push_back(SpeedButton1_);
-    return items;
-}
-
-QWidget* TmainForm::FirstToPress(const std::vector<QWidget*>& items) const {
-    for (QWidget* item : items) {
-        const auto value = std::find(img_.begin(), img_.end(), item);
-        if (value != img_.end() && board_.boxStyle(static_cast<int>(value - img_.begin()) + 1) == BoxStyle::Asked)
-            return item;
-        if (std::find(pup_.begin(), pup_.end(), item) != pup_.end()) return item;
-    }
-    return items.back();
-}
-
-bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
-    const std::vector<QWidget*> items = ExerciseItems();
-    QWidget* focused = QApplication::focusWidget();
-    const auto at = std::find(items.begin(), items.end(), focused);
-    const bool inside = at != items.end();
-    if (event.key() == Qt::Key_F6) {
-        if (inside) {
-            (outsideFocus_ != nullptr ? outsideFocus_ : Find<QWidget>(this, u"Btn_close"_s))->setFocus(Qt::TabFocusReason);
-        } else {
-            outsideFocus_ = focused;
-            FirstToPress(items)->setFocus(Qt::TabFocusReason);
-        }
-        return true;
-    }
-    if (!inside) return false;
-    const auto slot = at - items.begin();
-    const auto step = [&](int by) {
-        const auto n = static_cast<long>(items.size());
-        items[static_cast<std::size_t>((slot + by + n) % n)]->setFocus(Qt::TabFocusReason);
-        return true;
-    };
-    switch (event.key()) {
-    case Qt::Key_Right: return step(1);
-    case Qt::Key_Left:
-    case Qt::Key_Backtab: return step(-1);
-    case Qt::Key_Tab: return step((event.modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Exactly what a mouse press there does; the focus stays at that place of the chain
-        // (an uncovered square gives way to its answer).
-        if (auto* shape = qobject_cast<ShapeWidget*>(*at)) shape->Press();
-        else if (auto* button = qobject_cast<QAbstractButton*>(*at)) button->click();
-        ExerciseItems()[static_cast<std::size_t>(slot)]->setFocus(Qt::TabFocusReason);
-        return true;
-    default: return false;
-    }
-}
-
 int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }
 
 void TmainForm::Primer(int n) {
@@ -418,12 +357,7 @@ void TmainForm::Render() {
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
     names_->BoardChanged();
-    // The place of the chain the focus was on may be another item now (another exercise): the
-    // first to press takes it.
-    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->parentWidget() == GB_) {
-        const std::vector<QWidget*> items = ExerciseItems();
-        if (std::find(items.begin(), items.end(), focused) == items.end()) FirstToPress(items)->setFocus(Qt::TabFocusReason);
-    }
+    keyboard_->BoardChanged();
     const BoardView now = ViewOf(board_, loads_, checks_);
     const QString announcement = Announcement(view_, now, board_);
     view_ = now;
@@ -468,7 +402,7 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
     // Every key reaches the window before the focused control.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyPress(key->key()) || ExerciseKeyPress(*key)) return true;
+        if (FormKeyPress(key->key()) || keyboard_->ExerciseKeyPress(*key)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

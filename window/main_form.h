@@ -6,7 +6,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "accessibility.h"
 #include "chain_board.h"
@@ -16,9 +15,9 @@
 class AutoSizeLabel;
 class QLabel;
 class CachedTextWidth;
+class ChainKeyboard;
 class PictureWidget;
 class QGroupBox;
-class QKeyEvent;
 class ShapeWidget;
 class WindowDestroyedWatch;
 
@@ -91,16 +90,6 @@ private:
     void FormActivate();
     // Returns whether the key was Escape, which closes the window.
     bool FormKeyPress(int key);
-    // Keys for a pupil without a mouse, beside the design's own: F6 into the exercise and back;
-    // inside it Left/Right and Tab/Shift+Tab move through the whole chain, Space and Enter
-    // press the item. Returns whether the key was taken.
-    bool ExerciseKeyPress(const QKeyEvent& event);
-    // The chain as the keyboard goes through it, in reading order: each value's box, each
-    // operation (its label, or its reveal square while withheld, its answer box once
-    // uncovered), then «проверка». Always the same number of places.
-    std::vector<QWidget*> ExerciseItems() const;
-    // Where F6 enters the chain: the first withheld value box or reveal square, else «проверка».
-    QWidget* FirstToPress(const std::vector<QWidget*>& items) const;
     void FormDestroy();
 
     void Primer(int n);
@@ -120,6 +109,8 @@ private:
     WindowPlacement placement_;
     ChainBoard board_;
     std::unique_ptr<ControlNames> names_;
+    // F6 into the chain and the keys inside it.
+    std::unique_ptr<ChainKeyboard> keyboard_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
     // Said to a screen reader after each change (accessibility.h).
@@ -133,8 +124,6 @@ private:
     bool leftSwitched_ = false;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 
-    // Where F6 goes back to from the exercise.
-    QWidget* outsideFocus_ = nullptr;
     QGroupBox* GB_ = nullptr;
     QWidget* SpeedButton1_ = nullptr;
     AutoSizeLabel* zagol_ = nullptr;
