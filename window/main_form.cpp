@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "accessible_names.h"
+#include "accessible_tree.h"
 #include "auto_size_label.h"
 #include "cached_group_box.h"
 #include "chain_keyboard.h"

@@ -7,15 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "accessibility.h"
 #include "chain_board.h"
 #include "display_mode.h"
+#include "spoken_texts.h"
 #include "window_placement.h"
 
 class AutoSizeLabel;
 class QLabel;
 class CachedTextWidth;
 class ChainKeyboard;
+class ControlNames;
 class PictureWidget;
 class QGroupBox;
 class ShapeWidget;
@@ -113,7 +114,7 @@ private:
     std::unique_ptr<ChainKeyboard> keyboard_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
-    // Said to a screen reader after each change (accessibility.h).
+    // Said to a screen reader after each change (spoken_texts.h).
     QLabel* announcer_ = nullptr;
     BoardView view_;
     int loads_ = 0;
