@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,20 +20,23 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "accessible_names.h"
+#include "accessible_tree.h"
 #include "auto_size_label.h"
 #include "cached_group_box.h"
+#include "chain_keyboard.h"
 #include "focus_ring.h"
 #include "main_form_design.h"
 #include "picture_widget.h"
 #include "shape_widget.h"
 #include "system_colours.h"
+#include "window_placement.h"
 #include "window_system.h"
 
 using namespace Qt::StringLiterals;
@@ -53,33 +55,6 @@ namespace {
 QString FromModel(const std::string& text) { return QString::fromStdString(text); }
 
 QColor FromModel(const Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
-
-// A scale factor Qt could not use (QT_SCALE_FACTOR=0) leaves the screen no ratio and no size
-// either: the ratio counts as 1, and the screen is not measured.
-bool Measured(const QScreen& screen) {
-    const qreal ratio = screen.devicePixelRatio();
-    return ratio > 0 && std::isfinite(ratio);
-}
-
-qreal UsableRatio(const QScreen& screen) { return Measured(screen) ? screen.devicePixelRatio() : 1; }
-
-bool OnQtWayland() { return QGuiApplication::platformName().startsWith(u"wayland"_s); }
-
-// The switch's pixels per pixel of Qt's screen. On X11 that is Qt's ratio. Qt's Wayland platform
-// measures its screen in the compositor's logical pixels, in which the switch measures too, but
-// its ratio is the compositor's scale rounded up (Qt 6.4: 2 at 1.25) or Qt's own: there the
-// output as the switch found it, against Qt's screen as it was then, tells, where the two
-// agree across and down (the same output).
-qreal DesktopRatio(const QScreen& screen, QSize qtSizeAtStart, const DisplayModeSwitch& display) {
-    const qreal ratio = UsableRatio(screen);
-    const auto found = display.AreaAtStart();
-    if (!OnQtWayland() || !found || qtSizeAtStart.isEmpty() ||
-        found->width <= 0 || found->height <= 0)
-        return ratio;
-    const qreal across = qreal(found->width) / qtSizeAtStart.width();
-    const qreal down = qreal(found->height) / qtSizeAtStart.height();
-    return std::abs(across - down) <= 0.02 * across ? across : ratio;
-}
 
 Picture PictureSource(DesignPicture picture) {
     switch (picture) {
@@ -134,6 +109,7 @@ struct TmainForm::PicturesAhead {
 TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent)
     : QWidget(parent),
       display_(display ? std::move(display) : MakeUnswitchedDisplay()),
+      placement_(*this, *display_, TellOnStandardError),
       board_([this](std::string_view text) { return MeasureChainText(text); }) {
     // The first frame waits for the font database (fontconfig reads its configuration and
     // caches, some 50 ms) and for the pictures: both are made ready on a thread of their own
@@ -159,8 +135,7 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     const QSize qtSizeAtStart = screen != nullptr && Measured(*screen) ? screen->geometry().size() : QSize();
     switched_ = display_->SetDisplayMode(static_cast<std::uint16_t>(mode.width()),
                                          static_cast<std::uint16_t>(mode.height()));
-    if (screen != nullptr) desktopRatio_ = DesktopRatio(*screen, qtSizeAtStart, *display_);
-    WatchScreen();
+    placement_.DisplaySwitched(switched_, qtSizeAtStart);
     setWindowTitle(kFormDesign.caption.toString());
     // A tool window with the close box only, above every other window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -178,6 +153,9 @@ TmainForm::TmainForm(std::unique_ptr<DisplayModeSwitch> display, QWidget* parent
     announcer_->setGeometry(0, 0, 0, 0);
     announcer_->hide();
     names_ = std::make_unique<ControlNames>(*this, board_);
+    keyboard_ = std::make_unique<ChainKeyboard>(
+        board_, ChainKeyboard::Controls{.group = GB_, .values = img_, .operations = op_, .answers = up_, .reveals = pup_,
+                                        .check = SpeedButton1_, .close = Find<QWidget>(this, u"Btn_close"_s)});
     new FocusRing(this);
     chainWidths_ = std::make_unique<CachedTextWidth>(lbl_[0]->font());
     // A session that ends (log-off, shutdown: Windows' WM_ENDSESSION) may not leave the process
@@ -281,14 +259,9 @@ void TmainForm::BuildControls() {
 void TmainForm::FormCreate() {
     // The design's outer width of 1100 is this client width plus an 8-pixel frame each side.
     setFixedSize(kFormDesign.clientSize);
-    CentreOnScreen(switched_);
+    placement_.CentreOnScreen(switched_);
     // Qt paints every widget through a back buffer already, so GB needs nothing for that.
-    // Qt's Wayland platform can neither place a window nor keep it above the others: the
-    // compositor decides. XWayland, which the start prefers where the session has it, can.
-    if (OnQtWayland())
-        TellOnStandardError("on Qt's Wayland platform the window can neither place itself nor stay above other "
-                            "windows: the desktop decides where it goes (without -platform wayland or "
-                            "QT_QPA_PLATFORM=wayland the program runs through XWayland where the session has it)");
+    placement_.TellWhereTheDesktopDecides();
 }
 
 void TmainForm::FormActivate() {
@@ -305,7 +278,7 @@ bool TmainForm::FormKeyPress(int key) {
 }
 
 void TmainForm::FormDestroy() {
-    restoring_ = true;
+    placement_.Restoring();
     // Called again at the end (aboutToQuit, then the destructor): only the first one restores.
     if (const auto result = display_->Restore(); result != DisplayModeSwitch::RestoreResult::NothingHeld)
         leftSwitched_ = result == DisplayModeSwitch::RestoreResult::Failed;
@@ -314,140 +287,6 @@ void TmainForm::FormDestroy() {
 namespace {
 constexpr int kFirstAnnouncementDelayMs = 300;
 }  // namespace
-
-std::vector<QWidget*> TmainForm::ExerciseItems() const {
-    std::vector<QWidget*> items;
-    for (int i = 1; i <= kValueSlots; ++i) {
-        items.push_back(img_[static_cast<std::size_t>(i - 1)]);
-        if (i > kOperationSlots) break;
-        const auto k = static_cast<std::size_t>(i - 1);
-        // A withheld operation is its square until uncovered, then its answer box.
-        if (board_.answerBoxShown(i)) items.push_back(up_[k]);
-        else if (board_.revealSquareShown(i)) items.push_back(pup_[k]);
-        else items.push_back(op_[k]);
-    }
-    items.push_back(SpeedButton1_);
-    return items;
-}
-
-QWidget* TmainForm::FirstToPress(const std::vector<QWidget*>& items) const {
-    for (QWidget* item : items) {
-        const auto value = std::find(img_.begin(), img_.end(), item);
-        if (value != img_.end() && board_.boxStyle(static_cast<int>(value - img_.begin()) + 1) == BoxStyle::Asked)
-            return item;
-        if (std::find(pup_.begin(), pup_.end(), item) != pup_.end()) return item;
-    }
-    return items.back();
-}
-
-bool TmainForm::ExerciseKeyPress(const QKeyEvent& event) {
-    const std::vector<QWidget*> items = ExerciseItems();
-    QWidget* focused = QApplication::focusWidget();
-    const auto at = std::find(items.begin(), items.end(), focused);
-    const bool inside = at != items.end();
-    if (event.key() == Qt::Key_F6) {
-        if (inside) {
-            (outsideFocus_ != nullptr ? outsideFocus_ : Find<QWidget>(this, u"Btn_close"_s))->setFocus(Qt::TabFocusReason);
-        } else {
-            outsideFocus_ = focused;
-            FirstToPress(items)->setFocus(Qt::TabFocusReason);
-        }
-        return true;
-    }
-    if (!inside) return false;
-    const auto slot = at - items.begin();
-    const auto step = [&](int by) {
-        const auto n = static_cast<long>(items.size());
-        items[static_cast<std::size_t>((slot + by + n) % n)]->setFocus(Qt::TabFocusReason);
-        return true;
-    };
-    switch (event.key()) {
-    case Qt::Key_Right: return step(1);
-    case Qt::Key_Left:
-    case Qt::Key_Backtab: return step(-1);
-    case Qt::Key_Tab: return step((event.modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Exactly what a mouse press there does; the focus stays at that place of the chain
-        // (an uncovered square gives way to its answer).
-        if (auto* shape = qobject_cast<ShapeWidget*>(*at)) shape->Press();
-        else if (auto* button = qobject_cast<QAbstractButton*>(*at)) button->click();
-        ExerciseItems()[static_cast<std::size_t>(slot)]->setFocus(Qt::TabFocusReason);
-        return true;
-    default: return false;
-    }
-}
-
-void TmainForm::CentreOnScreen(bool switched) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // Without a measured screen only the switch measures it.
-    const qreal ratio = UsableRatio(*screen);
-    QRect area = Measured(*screen) ? screen->geometry() : QRect();
-    // The screen reports a new mode only later: take the area the switch says every screen
-    // showing the picture shows, or else the size just switched to.
-    if (const auto shared = SharedAreaOnQtScreen()) area = *shared;
-    else if (switched)
-        area.setSize(kFormDesign.switchedScreen / ratio);
-    CentreIn(area);
-}
-
-std::optional<QRect> TmainForm::SharedAreaOnQtScreen() const {
-    const auto shared = display_->SharedArea();
-    if (!shared || shared->width <= 0 || shared->height <= 0) return std::nullopt;
-    return QRectF(QPointF(shared->x, shared->y) / desktopRatio_, QSizeF(shared->width, shared->height) / desktopRatio_)
-        .toRect();
-}
-
-void TmainForm::CentreIn(const QRect& area) {
-    screenArea_ = area;
-    if (area.isEmpty()) return;  // nowhere to centre in
-    setGeometry(CentredClient(area));
-}
-
-QRect TmainForm::CentredClient(const QRect& area) const {
-    // The frame, where the window manager has said how wide it is, is what is centred.
-    const QSize client = kFormDesign.clientSize;
-    const QSize outer = client.grownBy(frame_);
-    return QRect(area.x() + (area.width() - outer.width()) / 2 + frame_.left(),
-                 area.y() + (area.height() - outer.height()) / 2 + frame_.top(), client.width(), client.height());
-}
-
-void TmainForm::WatchScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // The window is placed for the screen as the switch left it, which Qt may hear of only
-    // later: the area the switch read (in the desktop's own pixels, a scaled or turned output's
-    // included), else the mode switched to; without a switch, the screen as it is.
-    const qreal ratio = UsableRatio(*screen);
-    const auto shared = SharedAreaOnQtScreen();
-    if (!Measured(*screen))
-        screenSize_ = kFormDesign.switchedScreen / ratio;
-    else if (shared)
-        screenSize_ = shared->size();
-    else if (switched_)
-        screenSize_ = kFormDesign.switchedScreen / ratio;
-    else
-        screenSize_ = screen->geometry().size();
-    connect(screen, &QScreen::geometryChanged, this, &TmainForm::ScreenChanged);
-}
-
-void TmainForm::ScreenChanged(const QRect& geometry) {
-    // Only another size is news: not the switch itself, which Qt hears of only later, nor a
-    // screen moved beside another, which keeps its mode. Drawn inside another view
-    // (shrunk_window.h), the form has no place on the screen to change.
-    // Nor the program's own restore, which Qt 6.8 can still report after the window is gone.
-    // A fractional scale may round the logical size either way.
-    const QSize change = geometry.size() - screenSize_;
-    const bool same = std::abs(change.width()) <= 1 && std::abs(change.height()) <= 1;
-    if (same || testAttribute(Qt::WA_DontShowOnScreen) || restoring_) return;
-    screenSize_ = geometry.size();
-    const QSize mode = geometry.size() * devicePixelRatioF();
-    TellOnStandardError("the desktop changed the screen to " + std::to_string(mode.width()) + "x" +
-                        std::to_string(mode.height()) + " while the program runs; the window is centred on it");
-    CentreIn(geometry);
-}
 
 int TmainForm::MeasureChainText(std::string_view text) { return (*chainWidths_)(text); }
 
@@ -513,12 +352,7 @@ void TmainForm::Render() {
     SetTextColour(otvet_, FromModel(board_.message().colour));
     Img_str_->move(board_.markerLeft(), board_.markerTop());
     names_->BoardChanged();
-    // The place of the chain the focus was on may be another item now (another exercise): the
-    // first to press takes it.
-    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->parentWidget() == GB_) {
-        const std::vector<QWidget*> items = ExerciseItems();
-        if (std::find(items.begin(), items.end(), focused) == items.end()) FirstToPress(items)->setFocus(Qt::TabFocusReason);
-    }
+    keyboard_->BoardChanged();
     const BoardView now = ViewOf(board_, loads_, checks_);
     const QString announcement = Announcement(view_, now, board_);
     view_ = now;
@@ -533,47 +367,10 @@ void TmainForm::Render() {
 
 bool TmainForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        CentreFrameOnceKnown();
+        placement_.CentreFrameOnceKnown();
         FormActivate();
     }
     return QWidget::event(event);
-}
-
-void TmainForm::CentreFrameOnceKnown() {
-    // The manager has framed the window by its first exposure or activation: the frame is
-    // centred from where the window really is, moving it once. KWin says its frame only after
-    // the map; i3 puts the frame's corner, not the window, where the window was asked to go.
-    // (Windows places the frame itself and says nothing here.)
-    if (framePlaced_ || windowHandle() == nullptr) return;
-    // The frame as the manager has it now, which may differ from its answer before the map.
-    if (const auto frame = CurrentFrameExtents(*windowHandle()); frame && !frame->isNull()) frame_ = *frame;
-    if (frame_.isNull()) {
-        // A busy manager says its frame later still (KWin under load, after the activation):
-        // looked for again every 50 ms, at most 40 times in all (without a manager, in vain).
-        if (frameLooks_ < kFrameLooks) {
-            ++frameLooks_;
-            QTimer::singleShot(kFrameLookIntervalMs, this, [this] { CentreFrameOnceKnown(); });
-        } else {
-            QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
-        }
-        return;
-    }
-    framePlaced_ = true;
-    const QRect wanted = CentredClient(screenArea_);
-    if (ClientOrigin(*windowHandle()) != wanted.topLeft()) MoveClientTo(*windowHandle(), wanted.topLeft());
-    QTimer::singleShot(kPlacementSettleMs, this, [this] { CheckPlacement(); });
-}
-
-void TmainForm::CheckPlacement() {
-    if (placementChecked_ || restoring_ || windowHandle() == nullptr || screenArea_.isEmpty()) return;
-    placementChecked_ = true;
-    const std::optional<QPoint> origin = ClientOrigin(*windowHandle());
-    if (!origin) return;
-    const QPoint wanted = CentredClient(screenArea_).topLeft();
-    if ((*origin - wanted).manhattanLength() <= 2) return;
-    TellOnStandardError("the desktop keeps the window at " + std::to_string(origin->x()) + "," +
-                        std::to_string(origin->y()) + ", not centred on the screen at " + std::to_string(wanted.x()) +
-                        "," + std::to_string(wanted.y()) + " (it decides where windows go, as a kiosk shell does)");
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -584,7 +381,7 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
             // A tool window is not focused on map by every manager (KWin, Mutter): ask, before
             // the fonts come up, so the answer is in by the time the window is painted.
             activateWindow();
-            CentreFrameOnceKnown();
+            placement_.CentreFrameOnceKnown();
             FormActivate();
             // Take in what came meanwhile (the activation above all): the first frame then
             // shows the focused button, not a frame without it and a second one at once.
@@ -600,7 +397,7 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
     // Every key reaches the window before the focused control.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyPress(key->key()) || ExerciseKeyPress(*key)) return true;
+        if (FormKeyPress(key->key()) || keyboard_->ExerciseKeyPress(*key)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -622,10 +419,7 @@ void TmainForm::showEvent(QShowEvent* event) {
                 destroyedWatch_ = std::make_unique<WindowDestroyedWatch>(*window, [this] {
                     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
                 });
-            if (const auto frame = RequestFrameExtents(*window)) {
-                frame_ = *frame;
-                CentreOnScreen(switched_);
-            }
+            placement_.CentreInRequestedFrame(switched_);
         }
     } else {
         TakeApplicationIcon();

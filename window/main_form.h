@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QMargins>
 #include <QWidget>
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "accessibility.h"
 #include "chain_board.h"
 #include "display_mode.h"
+#include "spoken_texts.h"
+#include "window_placement.h"
 
 class AutoSizeLabel;
 class QLabel;
 class CachedTextWidth;
+class ChainKeyboard;
+class ControlNames;
 class PictureWidget;
 class QGroupBox;
-class QKeyEvent;
 class ShapeWidget;
 class WindowDestroyedWatch;
 
@@ -38,7 +37,7 @@ public:
     const ChainBoard& board() const { return board_; }
     // The screen area the window was centred in: the mode just switched to, or the screen as it
     // was when nothing switched. ShowWhole (shrunk_window.h) checks that the window fits in it.
-    QRect screenArea() const { return screenArea_; }
+    QRect screenArea() const { return placement_.screenArea(); }
     // Whether the display was switched and neither the program nor its guard could put it back.
     bool LeftSwitched() const { return leftSwitched_; }
     // Reads the pictures, measures what the design sizes by its text and shows the board. The
@@ -89,38 +88,13 @@ private:
     void FormActivate();
     // Returns whether the key was Escape, which closes the window.
     bool FormKeyPress(int key);
-    // Keys for a pupil without a mouse, beside the design's own: F6 into the exercise and back;
-    // inside it Left/Right and Tab/Shift+Tab move through the whole chain, Space and Enter
-    // press the item. Returns whether the key was taken.
-    bool ExerciseKeyPress(const QKeyEvent& event);
-    // The chain as the keyboard goes through it, in reading order: each value's box, each
-    // operation (its label, or its reveal square while withheld, its answer box once
-    // uncovered), then «проверка». Always the same number of places.
-    std::vector<QWidget*> ExerciseItems() const;
-    // Where F6 enters the chain: the first withheld value box or reveal square, else «проверка».
-    QWidget* FirstToPress(const std::vector<QWidget*>& items) const;
     void FormDestroy();
 
     void Primer(int n);
     void Check();
     // Shows the board through the controls.
     void Render();
-    void CentreOnScreen(bool switched);
-    // The switch's SharedArea in Qt's pixels; nothing when the switch cannot tell.
-    std::optional<QRect> SharedAreaOnQtScreen() const;
-    // Places the window so that its frame is centred in area, which it then takes as its own.
-    void CentreIn(const QRect& area);
-    // Where the client area goes for its frame to be centred in area.
-    QRect CentredClient(const QRect& area) const;
-    void CentreFrameOnceKnown();
-    // Says once, where the desktop keeps the window elsewhere than centred (a kiosk shell).
-    void CheckPlacement();
     void TakeApplicationIcon();
-    // From the switch on, a screen that takes another mode than the one the window is placed
-    // for (a desktop putting its own back) is said on standard error and the window centred on
-    // it.
-    void WatchScreen();
-    void ScreenChanged(const QRect& geometry);
     int MeasureChainText(std::string_view text);
 
     // The design's pictures, read while the window comes up (the constructor).
@@ -129,13 +103,15 @@ private:
     std::unique_ptr<DisplayModeSwitch> display_;
     // Whether the constructor's display switch took the mode the design asks for.
     bool switched_ = false;
-    // The switch's pixels (SharedArea's) per pixel of Qt's screen.
-    qreal desktopRatio_ = 1;
+    // Where the window goes on the screen the switch left.
+    WindowPlacement placement_;
     ChainBoard board_;
     std::unique_ptr<ControlNames> names_;
+    // F6 into the chain and the keys inside it.
+    std::unique_ptr<ChainKeyboard> keyboard_;
     // Widths in the chain font, which the design fixes.
     std::unique_ptr<CachedTextWidth> chainWidths_;
-    // Said to a screen reader after each change (accessibility.h).
+    // Said to a screen reader after each change (spoken_texts.h).
     QLabel* announcer_ = nullptr;
     BoardView view_;
     int loads_ = 0;
@@ -143,27 +119,9 @@ private:
     bool activated_ = false;
     bool laidOut_ = false;
     bool exposed_ = false;
-    QRect screenArea_;
-    // The window manager's frame around the client area, once it has said (X11).
-    QMargins frame_;
-    // Whether the framed window was checked for where it really is (X11).
-    bool framePlaced_ = false;
-    // How often the frame was looked for again, while the manager had not said it.
-    static constexpr int kFrameLooks = 40;
-    static constexpr int kFrameLookIntervalMs = 50;
-    int frameLooks_ = 0;
-    // A moment after the window was placed: where it really is then is the desktop's choice.
-    static constexpr int kPlacementSettleMs = 1000;
-    bool placementChecked_ = false;
-    // The screen size the window is placed for.
-    QSize screenSize_;
-    // Set once the display is being put back: the change that follows is the program's own.
-    bool restoring_ = false;
     bool leftSwitched_ = false;
     std::unique_ptr<WindowDestroyedWatch> destroyedWatch_;
 
-    // Where F6 goes back to from the exercise.
-    QWidget* outsideFocus_ = nullptr;
     QGroupBox* GB_ = nullptr;
     QWidget* SpeedButton1_ = nullptr;
     AutoSizeLabel* zagol_ = nullptr;

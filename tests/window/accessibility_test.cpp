@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "accessibility.h"
+#include "spoken_texts.h"
 #include "qt_compat.h"
 #include "exercise_catalogue.h"
 #include "form_fixture.h"
