@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "environment_check.h"
+#include "qt_command_line.h"
 #include "qt_compat.h"
 
 #include <QCommandLineOption>
@@ -30,11 +31,6 @@ namespace {
 // What Qt's platform plugins declare they implement; the version after it may change.
 const QLatin1String kPlatformPluginIid("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface");
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // A value as given, but on one line: control characters would break it.
 std::string OneLine(std::string_view text) {
     std::string line(text);
@@ -63,29 +59,6 @@ std::string Joined(const std::vector<std::string>& names, std::string_view open,
     return text;
 }
 
-// Qt reads the platform's name and its plugin folder as it goes through the command line;
-// these of its options take the next argument as their value, whatever it looks like.
-constexpr std::string_view kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "qwindowgeometry",
-                                                "geometry", "qwindowtitle", "title",        "qwindowicon", "icon"};
-
-bool TakesQtValue(std::string_view option) {
-    return std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), option) != std::end(kQtValueOptions);
-}
-
-// The value of the last "-name" (or "--name") on the command line as Qt reads it.
-std::optional<std::string> QtOption(int argc, const char* const* argv, std::string_view name) {
-    std::optional<std::string> value;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!arg.starts_with('-')) continue;
-        arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
-        if (!TakesQtValue(arg) || i + 1 >= argc) continue;
-        ++i;
-        if (arg == name) value = argv[i];
-    }
-    return value;
-}
-
 #if defined(_WIN32)
 QString ExecutableFolder() {
     wchar_t path[MAX_PATH];
@@ -104,12 +77,12 @@ QStringList PlatformPluginFolders(int argc, const char* const* argv) {
     QStringList folders;
     QStringList libraryPaths;
     const std::string pluginPath =
-        QtOption(argc, argv, "platformpluginpath").value_or(Environment("QT_QPA_PLATFORM_PLUGIN_PATH"));
+        QtOptionValue(argc, argv, "platformpluginpath").value_or(EnvironmentValue("QT_QPA_PLATFORM_PLUGIN_PATH"));
     if (!pluginPath.empty()) {
         folders.append(QString::fromLocal8Bit(pluginPath.c_str()));
         libraryPaths.append(folders.back());
     }
-    libraryPaths += QString::fromLocal8Bit(Environment("QT_PLUGIN_PATH").c_str()).split(QDir::listSeparator());
+    libraryPaths += QString::fromLocal8Bit(EnvironmentValue("QT_PLUGIN_PATH").c_str()).split(QDir::listSeparator());
     libraryPaths.append(QtPluginsFolder());
     libraryPaths.append(ExecutableFolder());
     for (const QString& path : libraryPaths)
@@ -170,9 +143,9 @@ std::vector<std::string> IgnoreUnusableScaleFactors() {
 }
 
 std::optional<std::vector<std::string>> NamedPlatforms(int argc, const char* const* argv) {
-    std::optional<std::string> list = QtOption(argc, argv, "platform");
+    std::optional<std::string> list = QtOptionValue(argc, argv, "platform");
     if (!list) {
-        list = Environment("QT_QPA_PLATFORM");
+        list = EnvironmentValue("QT_QPA_PLATFORM");
         if (list->empty()) return std::nullopt;
     }
     std::vector<std::string> names;
@@ -229,7 +202,7 @@ WaylandSession WaylandSessionOf(int argc, const char* const* argv) {
     WaylandSession session;
     session.named = NamedPlatforms(argc, argv);
     session.waylandDisplay = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
-    session.xDisplay = !Environment("DISPLAY").empty() || QtOption(argc, argv, "display").has_value();
+    session.xDisplay = !EnvironmentValue("DISPLAY").empty() || QtOptionValue(argc, argv, "display").has_value();
     return session;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_check.h"
 
+#include "qt_command_line.h"
+
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -12,22 +14,6 @@
 #include <utility>
 
 namespace {
-
-// Qt takes its own options with one dash or two.
-std::optional<std::string> OptionValue(int argc, const char* const* argv, std::string_view name) {
-    std::optional<std::string> value;
-    for (int i = 1; i + 1 < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg.starts_with("--")) arg.remove_prefix(1);
-        if (arg.size() == name.size() + 1 && arg.front() == '-' && arg.substr(1) == name) value = argv[i + 1];
-    }
-    return value;
-}
-
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 // libxcb writes the refusal the server sends straight to file descriptor 2; this catches it
 // so that it can go into the one line. No other thread runs yet to write there meanwhile.
@@ -83,17 +69,17 @@ CheckedConnection checked;
 }  // namespace
 
 std::optional<std::string> XDisplayForQt(int argc, const char* const* argv) {
-    std::string platform = OptionValue(argc, argv, "platform").value_or(Environment("QT_QPA_PLATFORM"));
+    std::string platform = QtOptionValue(argc, argv, "platform").value_or(EnvironmentValue("QT_QPA_PLATFORM"));
     // "xcb:option=value": the options do not change the platform.
     platform = platform.substr(0, platform.find(':'));
-    if (platform.empty() && !Environment("WAYLAND_DISPLAY").empty()) return std::nullopt;
+    if (platform.empty() && !EnvironmentValue("WAYLAND_DISPLAY").empty()) return std::nullopt;
     if (!platform.empty() && platform != "xcb") return std::nullopt;
-    return OptionValue(argc, argv, "display").value_or(Environment("DISPLAY"));
+    return QtOptionValue(argc, argv, "display").value_or(EnvironmentValue("DISPLAY"));
 }
 
 bool PreferXWayland(int argc, const char* const* argv) {
-    if (Environment("WAYLAND_DISPLAY").empty() || Environment("DISPLAY").empty()) return false;
-    if (OptionValue(argc, argv, "platform") || std::getenv("QT_QPA_PLATFORM") != nullptr) return false;
+    if (EnvironmentValue("WAYLAND_DISPLAY").empty() || EnvironmentValue("DISPLAY").empty()) return false;
+    if (QtOptionValue(argc, argv, "platform") || std::getenv("QT_QPA_PLATFORM") != nullptr) return false;
     return setenv("QT_QPA_PLATFORM", "xcb", 1) == 0;
 }
 

@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"PlatformArgumentOverVariable", {"-platform", "offscreen"}, "xcb", nullptr, std::nullopt},
         Start{"PlatformArgumentWithTwoDashes", {"--platform", "xcb"}, "offscreen", nullptr, ":7"},
         Start{"DisplayArgumentOverVariable", {"-display", ":3"}, nullptr, nullptr, ":3"},
-        Start{"ArgumentWithoutValueIgnored", {"-platform"}, nullptr, nullptr, ":7"}),
+        Start{"ArgumentWithoutValueIgnored", {"-platform"}, nullptr, nullptr, ":7"},
+        // "-platform" is the title here, as Qt reads it: Qt goes to xcb, and so does the check.
+        Start{"APlatformOptionAsAnotherOptionsValue", {"-title", "-platform", "offscreen"}, nullptr, nullptr, ":7"},
+        Start{"ADisplayOptionAsAnotherOptionsValue", {"-qwindowtitle", "-display", ":3"}, nullptr, nullptr, ":7"}),
     [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 TEST(XDisplayForQt, AnUnsetDisplayIsEmpty) {
