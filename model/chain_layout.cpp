@@ -21,8 +21,8 @@ void LayOutChain(ChainGeometry& g, const ChainTexts& texts, const TextMeasure& m
     for (std::size_t j = 0; j < o.size(); ++j) o[j] = width(texts.operations[j]);
 
     for (std::size_t i = 0; i < w.size(); ++i) {
-        // A wide text widens its box; a box already wider stays as it is.
-        // A wide text sets its box's width; a narrower one leaves the box as it is.
+        // A wide text sets its box's width (narrower than before, too); a narrower one leaves the
+        // box as it is.
         if (w[i] >= ChainGeometry::kDesignBoxWidth) g.boxWidth[i] = w[i] + 6;
         g.valueLabelLeft[i] = g.boxLeft[i] + HalfRoundedToEven(g.boxWidth[i] - w[i]);
         if (i < o.size()) {

@@ -31,6 +31,6 @@ inline void FromTransform(int transform, Output& output) {
 }
 
 // The display switch over such a compositor (the protocol of layout_switch.h), with its record
-// in $XDG_RUNTIME_DIR (display_record_file.h).
+// in $XDG_RUNTIME_DIR (runtime_files.h).
 std::unique_ptr<DisplayModeSwitch> MakeCompositorSwitch(std::unique_ptr<CompositorOutputs> outputs,
                                                         DisplayModeDiagnostics diagnostics);
