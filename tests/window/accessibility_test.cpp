@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check_sheet.h"
 #include "spoken_texts.h"
 #include "qt_compat.h"
 #include "exercise_catalogue.h"
@@ -20,9 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const char16_t* const kExerciseButtons[] = {u"Btn_1",   u"Btn_2",   u"Btn_3",   u"Button1", u"Button2",
-                                            u"Button3", u"Button4", u"Button5", u"Button6", u"Button7"};
 
 // Every accessible object below the window, with its role and name, as a reader walks it.
 struct Node {
@@ -109,7 +107,7 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
     EXPECT_EQ(role(u"op_1"), QAccessible::StaticText);
     EXPECT_EQ(role(u"SpeedButton1"), QAccessible::Button);
     for (int n = 1; n <= 10; ++n) {
-        const QAccessible::State state = Item(kExerciseButtons[n - 1])->state();
+        const QAccessible::State state = Item(QString::fromStdString(SheetFor(n).button))->state();
         EXPECT_TRUE(state.checkable) << n;
         EXPECT_EQ(state.checked, n == 5) << n;
     }
@@ -122,20 +120,21 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
 // Nowhere, in the tree or out of it, does a withheld value or operation show before it is
 // uncovered; once uncovered, its own item says it.
 TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
-    for (const ChainExercise& exercise : ExerciseCatalogue) {
+    for (const SheetExercise& exercise : CheckSheet()) {
         SCOPED_TRACE(exercise.number);
-        Click(kExerciseButtons[exercise.number - 1]);
-        // What must stay unsaid, as the spoken texts of the catalogue: the withheld values and
+        Click(QString::fromStdString(exercise.button));
+        // What must stay unsaid, as the check sheet's texts are spoken: the withheld values and
         // the operations behind the gaps.
         std::vector<std::pair<QString, QStringView>> secrets;
         for (int i = 1; i <= kValueSlots; ++i) {
-            if (exercise.givenValues.contains(i)) continue;
-            secrets.emplace_back(Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))),
+            if (!exercise.valueWithheld(i)) continue;
+            secrets.emplace_back(Spoken(QString::fromStdString(exercise.values[static_cast<std::size_t>(i - 1)])),
                                  QStringView(u"img_"));
         }
         for (int j = 1; j <= kOperationSlots; ++j) {
-            const auto answer = QString::fromStdString(std::string(exercise.withheldOperations[static_cast<std::size_t>(j - 1)]));
-            if (!answer.isEmpty()) secrets.emplace_back(Spoken(answer), QStringView(u"up_"));
+            if (exercise.operationWithheld(j))
+                secrets.emplace_back(Spoken(QString::fromStdString(exercise.answers[static_cast<std::size_t>(j - 1)])),
+                                     QStringView(u"up_"));
         }
         const QStringList said = EverythingSaid();
         for (const auto& [secret, where] : secrets)
@@ -143,13 +142,13 @@ TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
                 EXPECT_FALSE(text.endsWith(u": "_s + secret)) << "'" << text.toStdString() << "' before uncovering";
         // Uncovered: each is said where it belongs.
         for (int j = 1; j <= kOperationSlots; ++j)
-            if (!exercise.withheldOperations[static_cast<std::size_t>(j - 1)].empty()) Press(QString(u"pup_"_s + QString::number(j)));
+            if (exercise.operationWithheld(j)) Press(QString(u"pup_"_s + QString::number(j)));
         for (int i = 1; i <= kValueSlots; ++i)
-            if (!exercise.givenValues.contains(i)) Press(QString(u"img_"_s + QString::number(i)));
+            if (exercise.valueWithheld(i)) Press(QString(u"img_"_s + QString::number(i)));
         for (int i = 1; i <= kValueSlots; ++i)
             EXPECT_EQ(Item(QString(u"img_"_s + QString::number(i)))->text(QAccessible::Name),
                       u"Число "_s + QString::number(i) + u": "_s +
-                          Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))));
+                          Spoken(QString::fromStdString(exercise.values[static_cast<std::size_t>(i - 1)])));
     }
 }
 

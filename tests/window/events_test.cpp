@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "check_sheet.h"
 #include "qt_compat.h"
 #include "form_fixture.h"
 
@@ -14,13 +15,9 @@ QString Slot(QStringView role, int k) { return role.toString() + QString::number
 using EventTableTest = ShownFormTest;
 
 TEST_F(EventTableTest, EachExerciseButtonLoadsItsExercise) {
-    const std::pair<const char16_t*, int> buttons[] = {
-        {u"Btn_1", 1},   {u"Btn_2", 2},   {u"Btn_3", 3},   {u"Button1", 4}, {u"Button2", 5},
-        {u"Button3", 6}, {u"Button4", 7}, {u"Button5", 8}, {u"Button6", 9}, {u"Button7", 10},
-    };
-    for (const auto& [button, exercise] : buttons) {
-        Click(button);
-        EXPECT_EQ(board().currentExercise(), exercise) << QStringView(button).toString().toStdString();
+    for (const SheetExercise& exercise : CheckSheet()) {
+        Click(QString::fromStdString(exercise.button));
+        EXPECT_EQ(board().currentExercise(), exercise.number) << exercise.button;
     }
 }
 

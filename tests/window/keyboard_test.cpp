@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check_sheet.h"
 #include "form_fixture.h"
 #include "qt_compat.h"
 
@@ -27,9 +28,10 @@ protected:
 
 TEST_F(KeyboardTest, FocusStartsOnCloseButtonAndTabFollowsTheDesign) {
     EXPECT_EQ(Focused(), u"Btn_close"_s);
-    const QStringList order{u"Btn_3"_s,   u"Btn_2"_s,   u"Btn_1"_s,   u"Button1"_s,
-                            u"Button2"_s, u"Button3"_s, u"Button4"_s, u"Button5"_s,
-                            u"Button6"_s, u"Button7"_s, u"Btn_close"_s};
+    // The buttons of exercises 3, 2, 1 and then 4 to 10, and «выход» again.
+    QStringList order;
+    for (int exercise : {3, 2, 1, 4, 5, 6, 7, 8, 9, 10}) order << QString::fromStdString(SheetFor(exercise).button);
+    order << u"Btn_close"_s;
     QStringList visited;
     for (qsizetype k = 0; k < order.size(); ++k) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
