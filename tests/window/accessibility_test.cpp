@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(AccessibilityTest, TheTreeIsInReadingOrderWithNothingHiddenOrDecorative) {
-    Click(u"Button2");  // exercise 5: values 3 and 4 and operations 1 and 3 withheld
+    Load(5);  // values 3 and 4 and operations 1 and 3 withheld
     const QStringList expected{
         u"Каких чисел не хватает в цепочке вычислений?"_s,
         u"Число 1: 23"_s, u"Действие 1: плюс, пропуск"_s, u"Открыть действие 1: плюс, пропуск"_s,
@@ -98,7 +98,7 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
     QAccessibleInterface* application = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
     EXPECT_EQ(application->text(QAccessible::Name), u"Действия с натуральными числами"_s);
 
-    Click(u"Button2");
+    Load(5);
     const auto role = [this](QStringView c) { return Item(c)->role(); };
     EXPECT_EQ(role(u"zagol"), QAccessible::StaticText);
     EXPECT_EQ(role(u"img_1"), QAccessible::StaticText);  // given: nothing to press
@@ -154,7 +154,7 @@ TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
 
 // The labels behind the boxes never speak: whatever they show, their interfaces say nothing.
 TEST_F(AccessibilityTest, TheLabelsBehindTheBoxesSayNothing) {
-    Click(u"Btn_2");
+    Load(2);
     for (const char16_t* label : {u"lbl_1", u"lbl_2", u"lup_2", u"str1", u"Image11", u"Shape1", u"Img_str", u"GB"}) {
         SCOPED_TRACE(QStringView(label).toString().toStdString());
         EXPECT_TRUE(Item(label)->text(QAccessible::Name).isEmpty());
@@ -163,7 +163,7 @@ TEST_F(AccessibilityTest, TheLabelsBehindTheBoxesSayNothing) {
 }
 
 TEST_F(AccessibilityTest, PressActionsPlayAWholeExercise) {
-    Click(u"Btn_2");  // values 1 and 4, operations 2 and 3 withheld
+    Load(2);  // values 1 and 4, operations 2 and 3 withheld
     Press(u"img_4");
     EXPECT_TRUE(control(u"lbl_4")->isVisible());
     Press(u"pup_2");
@@ -184,9 +184,9 @@ TEST_F(AccessibilityTest, PressActionsPlayAWholeExercise) {
 // Nobody listening, a switch names nothing; an assistive technology that starts listening
 // finds every control named after the board as it is then, before it asks anything.
 TEST_F(AccessibilityTest, AListenerThatStartsLateFindsEveryNameCurrent) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");  // asked, so named: exercise 5
-    Click(u"Btn_2");  // values 1 and 4 withheld, operations 2 and 3
+    Load(2);  // values 1 and 4 withheld, operations 2 and 3
     EXPECT_EQ(control(u"img_1")->accessibleName(), u"Число 1: 23"_s);
     QAccessible::setActive(true);
     QAccessible::setActive(false);
@@ -234,7 +234,7 @@ protected:
 };
 
 TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");
     Press(u"img_3");  // again: nothing new
     Press(u"pup_1");
@@ -252,7 +252,7 @@ TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
 // what it reads then: hidden, the announcer still says its announcement (no other hidden
 // control says anything).
 TEST_F(AnnouncementTest, AHiddenAnnouncerStillSaysItsAnnouncement) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");
     ASSERT_EQ(heard_.size(), 2);
     announcer_->hide();
@@ -261,8 +261,8 @@ TEST_F(AnnouncementTest, AHiddenAnnouncerStillSaysItsAnnouncement) {
 
 // The chain with its gaps after a heading that ends in a colon, the gap first; units in words.
 TEST_F(AnnouncementTest, ALoadSaysTheChainWithItsGaps) {
-    Click(u"Button5");
-    Click(u"Btn_3");
+    Load(8);
+    Load(3);
     EXPECT_EQ(heard_, (QStringList{u"Пример 8. Найдите числа, которых не хватает в цепочке вычислений: "
                                    u"пропуск, умножить на 6, 78, минус, пропуск, 42, разделить на, пропуск, пропуск, плюс 19, 33."_s,
                                    u"Пример 3. Заполните цепочку вычислений: 4 сантиметра, умножить на 300, "

@@ -159,10 +159,10 @@ TEST_F(ShownFormTest, FirstShowLoadsExercise1) {
 // A box widened by exercise 3 stays wide in exercise 1, and the row follows it.
 TEST_F(ShownFormTest, WidenedBoxStaysWideInTheNextExercise) {
     const int freshBox3 = control(u"img_3")->x();
-    Click(u"Btn_3");
+    Load(3);
     const int wideBox2 = control(u"img_2")->width();
     EXPECT_GT(wideBox2, 86);
-    Click(u"Btn_1");
+    Load(1);
     EXPECT_EQ(control(u"img_2")->width(), wideBox2);
     EXPECT_GT(control(u"img_3")->x(), freshBox3);
     ExpectShowsBoard(form());
