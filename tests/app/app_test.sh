@@ -20,9 +20,6 @@ title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" app
 
-# The record of the mode to go back to that the program keeps on the root window, if any.
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
-
 # Variables for the program alone, not for the tools looking at the display: NAME=VALUE...
 program_env=()
 # Its arguments.

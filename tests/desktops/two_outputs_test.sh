@@ -27,7 +27,6 @@ lit() { xrandr --query | awk '$2 == "connected" { for (i = 3; i <= NF; i++) if (
 # How output $1 is lit, exactly: "NAME connected [primary] WxH+X+Y (MODE_ID) ROTATION", the mode's
 # id telling it from another mode of the same size.
 lit_exactly() { xrandr --verbose | sed -n "s/^\($1 connected \(primary \)\?[0-9x+]* ([0-9a-fx]*) [a-z]*\).*/\1/p"; }
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 
 # A teacher's machine with only DUMMY0 lit at 1920x1080; the projector DUMMY1 can take the
 # modes of these cases. On a server for old monitors (with-xorg --max-hsync 50) the teacher's

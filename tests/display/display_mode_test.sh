@@ -28,14 +28,6 @@ fail() {
 # shellcheck source=../xserver/display-reading
 . "$(dirname "$0")/../xserver/display-reading"
 
-expect_state() {
-  diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "$2"; }
-}
-
-record() {
-  xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '
-}
-
 expect_no_record() {
   local left
   left=$(record) && fail "$1: the root window still holds $left"

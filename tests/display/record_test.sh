@@ -16,9 +16,7 @@ guard=${4:?natural-chains-display-guard}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "record-$case_name"
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 set_record() { xprop -root -f _NATURAL_CHAINS_SAVED_MODE 8s -set _NATURAL_CHAINS_SAVED_MODE "$1" || fail "cannot set the record"; }
-expect_state() { diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "$2"; }; }
 output=$WITH_XSERVER_OUTPUT
 
 settle_seconds=0.3

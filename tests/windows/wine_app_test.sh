@@ -33,7 +33,8 @@ export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 "$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
 
-# The record a copy leaves for the next start (display/win32/win32_outputs.cpp), if any.
+# The record a copy leaves for the next start (display/win32/win32_outputs.cpp), if any: in the
+# registry, not on the root window.
 record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Record'; }
 
 # Places on the design sheet, in client coordinates: "left top width height".
