@@ -71,8 +71,10 @@ inline std::vector<SheetExercise> ReadAll() {
     for (std::string line; std::getline(lines, line);) {
         if (line.empty() || line.front() == '#') continue;
         SheetExercise exercise;
-        if (!Read(line, exercise) || exercise.number != static_cast<int>(sheet.size()) + 1)
+        if (!Read(line, exercise))
             ADD_FAILURE() << "the check sheet's line '" << line << "' does not read";
+        else if (exercise.number != static_cast<int>(sheet.size()) + 1)
+            ADD_FAILURE() << "the check sheet's line '" << line << "' is not exercise " << sheet.size() + 1;
         else
             sheet.push_back(exercise);
     }
