@@ -20,24 +20,16 @@ title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" app
 
-# The shared reading of the display, for comparing before and after.
-xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
-state() { "$xserver_tools/display-state"; }
-
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
-
-# The record of the mode to go back to that the program keeps on the root window, if any.
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
-
 # Variables for the program alone, not for the tools looking at the display: NAME=VALUE...
 program_env=()
 # Its arguments.
 program_args=()
 
-sanitizer_report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
+# Every end is checked for a sanitizer's report too: an AddressSanitizer build runs these.
+exit_checks_sanitizer=1
 
-# Starts the program as a job of its own, so it gets SIGINT like a foreground one would,
-# and waits for a window of it that was not there before; sets $pid and $window.
+# A job of its own, so that it gets SIGINT as a foreground one would; its window is the one
+# not there before.
 start_program() {
   local others
   others=$(xdotool search --onlyvisible --name "$title" 2>/dev/null)
@@ -70,38 +62,17 @@ x_connections_of() {
     END { n = 0; for (k in peer) if (peer[k] in server) n++; print n }'
 }
 
-# Waits for the program to end and checks its exit status is $1.
-expect_exit() {
-  local status
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program is still running after $2"
-  wait "$pid"
-  status=$?
-  pid=
-  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
-  ! grep -qE "$sanitizer_report" "$work/program.err" || fail "a sanitizer reported after $2"
-}
-
 # The window's client area at $1,$2, 1084 x 380.
 expect_window_at() {
-  local info x y w h
-  info=$(xwininfo -id "$window")
-  x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/ *Width: *//p' <<<"$info")
-  h=$(sed -n 's/ *Height: *//p' <<<"$info")
+  local x y w h
+  read -r x y w h <<<"$(window_geometry "$window")"
   [ "$x,$y ${w}x$h" = "$1,$2 1084x380" ] || fail "window at $x,$y ${w}x$h, not $1,$2 1084x380"
 }
 
 # Moves the pointer to $1,$2 in the window's client area; presses button $3 there if given.
 pointer_at() {
-  local info x y
-  info=$(xwininfo -id "$window")
-  x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
+  local x y
+  read -r x y _ <<<"$(window_geometry "$window")"
   xdotool mousemove --sync $((x + $1)) $((y + $2))
   [ -z "${3:-}" ] || { xdotool click "$3"; sleep 0.3; }
 }
@@ -134,22 +105,23 @@ count_pixels() {
       END { print n + 0 }'
 }
 
-# Fails unless the marker stands beside exercise button $1 (the current exercise's), and nowhere
-# else beside the buttons.
+# Fails unless the marker stands beside the button of exercise $1 (the current one), and
+# nowhere else beside the buttons.
 expect_marker_beside() {
   local name left top width height at x others=0 k
-  for name in Btn_1 Btn_2 Btn_3 Button1 Button2 Button3 Button4 Button5 Button6 Button7; do
+  for k in $(seq 10); do
+    name=$(exercise_button "$k")
     read -r left top width height <<<"$(place "$name")"
     # Left of the left column's buttons, right of the right column's.
     if [ "$left" -lt 990 ]; then x=$((left - 30)); else x=$((left + width)); fi
     at=$(count_pixels "$x" $((top - 3)) 30 $((height + 6)) greenish)
-    if [ "$name" = "$1" ]; then
-      [ "$at" -gt 20 ] || fail "the marker is not beside $1 ($at green pixels there)"
+    if [ "$k" = "$1" ]; then
+      [ "$at" -gt 20 ] || fail "the marker is not beside $name ($at green pixels there)"
     else
       others=$((others + at))
     fi
   done
-  [ "$others" -eq 0 ] || fail "green pixels beside buttons other than $1 ($others)"
+  [ "$others" -eq 0 ] || fail "green pixels beside buttons other than $(exercise_button "$1") ($others)"
 }
 
 # Fails unless the check message shows in colour $1 (green or red), and nothing of the other.
@@ -161,9 +133,9 @@ expect_message() {
   [ "$wanted" -gt 20 ] && [ "$other" -eq 0 ] || fail "the message is not $1: $wanted $1 pixels, $other of the other"
 }
 
-# Presses exercise button $1 and checks the exercise loaded: the marker moved beside it.
+# Presses the button of exercise $1 and checks the exercise loaded: the marker moved beside it.
 choose() {
-  press "$1"
+  press "$(exercise_button "$1")"
   expect_marker_beside "$1"
 }
 
@@ -280,7 +252,7 @@ case $scenario in
     fi
     expect_window_at 418 350
     # Still works: exercise 3, then close.
-    choose Btn_3
+    choose 3
     close_and_check "$before" escape
     pass
     ;;
@@ -300,7 +272,7 @@ case $scenario in
     start_program
     [ "$(screen_size)" = 1600x900 ] || fail "the screen is $(screen_size) while the program runs without its modules"
     expect_window_at 258 260
-    choose Btn_3
+    choose 3
     ! grep -q "is left out" "$work/program.err" || fail "a picture was left out at 100 %: $(cat "$work/program.err")"
     close_and_check "$before" escape
     : >"$work/program.err"
@@ -324,10 +296,10 @@ case $scenario in
     before=$(state)
     start_program
     shoot start
-    expect_marker_beside Btn_1
-    choose Btn_3
+    expect_marker_beside 1
+    choose 3
     shoot exercise-3
-    choose Button7
+    choose 10
     squares=$(reveal_squares)
     [ "$(wc -w <<<"$squares")" -eq 4 ] || fail "exercise 10 shows reveal squares at '$squares', not four"
     press SpeedButton1
@@ -379,7 +351,7 @@ case $scenario in
     status=$?
     pid=
     [ "$status" -ge 1 ] && [ "$status" -lt 128 ] || fail "the program ended with $status, not an exit status of its own"
-    ! grep -qE "$sanitizer_report" "$work/program.err" || fail "a sanitizer reported"
+    no_sanitizer_report
     echo "ended with exit status $status: $(grep -m 1 'X11' "$work/program.err")"
     pass
     ;;
@@ -495,7 +467,7 @@ case $scenario in
     grep -q "natural-chains: display mode: the X server refused .* 1600x900@60Hz at 0,0; staying at .* 1920x1080@60Hz at 0,0" \
       "$work/program.err" || fail "stderr does not say the switch was refused: $(cat "$work/program.err")"
     expect_window_at 418 350
-    choose Btn_3  # the program still works
+    choose 3  # the program still works
     close_and_check "$before" escape
     pass
     ;;

@@ -16,7 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$here/../xserver/program-fixture" environment
-state() { "$here/../xserver/display-state"; }
 
 # Each case: the program's environment and arguments, what it says on stderr (none when the
 # value is good; an extended regex where the program lists the platforms it finds) and how
@@ -62,9 +61,6 @@ case $case_name in
   *) fail "unknown case $case_name" ;;
 esac
 
-sanitizer_report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
-no_sanitizer_report() { ! grep -qE "$sanitizer_report" "$work/program.err" || fail "a sanitizer reported"; }
-
 before=$(state)
 
 if [ "$outcome" = ends ]; then
@@ -97,11 +93,7 @@ done
 # The first load happens when the window is shown; let it paint.
 sleep 0.5
 
-info=$(xwininfo -id "$window")
-left=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
-top=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
-width=$(sed -n 's/ *Width: *//p' <<<"$info")
-height=$(sed -n 's/ *Height: *//p' <<<"$info")
+read -r left top width height <<<"$(window_geometry "$window")"
 echo "window at $left,$top, ${width}x$height"
 if [ "$outcome" = runs ]; then
   # Qt's own scale: centred in 1600 x 900.
@@ -138,10 +130,10 @@ marker_beside() {
     awk 'NR > 1 { split($2, c, /[(),]/); n += c[3] >= 100 && c[3] - c[2] >= 40 && c[3] - c[4] >= 40 } END { print n + 0 }'
 }
 
-[ "$(marker_beside Btn_1)" -gt 20 ] || fail "the marker is not beside «1» at the start"
-press Btn_3
-at3=$(marker_beside Btn_3)
-at1=$(marker_beside Btn_1)
+[ "$(marker_beside "$(exercise_button 1)")" -gt 20 ] || fail "the marker is not beside «1» at the start"
+press "$(exercise_button 3)"
+at3=$(marker_beside "$(exercise_button 3)")
+at1=$(marker_beside "$(exercise_button 1)")
 [ "$at3" -gt 20 ] && [ "$at1" -eq 0 ] || fail "«3» did not load its exercise: $at3 marker pixels beside «3», $at1 beside «1»"
 
 xdotool mousemove --sync $((left + width / 2)) $((top + height / 2)) key Escape

@@ -17,8 +17,9 @@ import time
 
 from pupil_session import BUTTONS, EXERCISES, TITLE, Failure, Session, Shot, check, run
 
-# The design's Tab order, from «выход» where the focus starts.
-TAB_ORDER = ["Btn_close", "Btn_3", "Btn_2", "Btn_1"] + [f"Button{k}" for k in range(1, 8)]
+# The design's Tab order, from «выход» where the focus starts: the buttons of exercises 3, 2, 1
+# and then 4 to 10.
+TAB_ORDER = ["Btn_close"] + [BUTTONS[n - 1] for n in (3, 2, 1, 4, 5, 6, 7, 8, 9, 10)]
 
 
 class KeyboardSession(Session):
@@ -51,7 +52,7 @@ class KeyboardSession(Session):
             self.focus = TAB_ORDER[(TAB_ORDER.index(self.focus) + 1) % len(TAB_ORDER)]
 
     def play(self, n):
-        given, withheld = EXERCISES[n]
+        given, withheld = EXERCISES[n].given, tuple(EXERCISES[n].answers)
         self.tab_to(BUTTONS[n - 1])
         self.key("space")
         self.wait_for(f"exercise {n} chosen", lambda s: self.marker_beside(s, n))

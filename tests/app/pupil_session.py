@@ -17,6 +17,7 @@ session fails on any report of it.
 window manager Wine draws the window's frame itself, inside the X window.
 """
 
+import collections
 import itertools
 import os
 import re
@@ -28,21 +29,37 @@ import time
 
 TITLE = "Действия с натуральными числами"
 
-# What each exercise asks of the pupil, as its catalogue entry gives it: the value slots shown
-# from the start and the operation slots withheld.
-EXERCISES = {
-    1: ({1}, ()),
-    2: ({2, 3, 5}, (2, 3)),
-    3: ({1}, ()),
-    4: ({1}, ()),
-    5: ({1, 2, 5}, (1, 3)),
-    6: ({1}, ()),
-    7: ({1}, ()),
-    8: ({2, 3, 5}, (2, 3)),
-    9: ({1, 3, 4}, (2, 3)),
-    10: ({1, 2, 3, 4, 5}, (1, 2, 3, 4)),
-}
-BUTTONS = ["Btn_1", "Btn_2", "Btn_3"] + [f"Button{k}" for k in range(1, 8)]  # exercises 1-10
+# One exercise of the check sheet: its button, the marker's place beside it, the chain's values
+# and operations as shown at the start (a withheld operation as its sign and "__"), the value
+# slots given and the answers of the withheld operations by slot.
+Exercise = collections.namedtuple("Exercise", "button marker values operations given answers")
+
+
+def read_check_sheet(path=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-sheet.txt")):
+    """The check sheet, written by hand from the design (tests/check-sheet.txt): exercises 1-10."""
+    exercises = {}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            if not line.strip() or line.startswith("#"):
+                continue
+            number, button, left, top, chain = line.split(maxsplit=4)
+            items = [item.strip() for item in chain.split("|")]
+            withheld = [item.startswith("[") and item.endswith("]") for item in items]
+            items = [item[1:-1] if w else item for item, w in zip(items, withheld)]
+            if len(items) != 9 or int(number) != len(exercises) + 1:
+                raise ValueError(f"the check sheet's line '{line.strip()}' does not read")
+            exercises[int(number)] = Exercise(
+                button, (int(left), int(top)), items[0::2],
+                [item[:2] + "__" if w else item for item, w in zip(items[1::2], withheld[1::2])],
+                {i for i in range(1, 6) if not withheld[2 * i - 2]},
+                {j: items[2 * j - 1] for j in range(1, 5) if withheld[2 * j - 1]})
+    if sorted(exercises) != list(range(1, 11)):
+        raise ValueError(f"the check sheet lists exercises {sorted(exercises)}, not 1-10")
+    return exercises
+
+
+EXERCISES = read_check_sheet()
+BUTTONS = [EXERCISES[n].button for n in range(1, 11)]  # exercises 1-10
 
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
@@ -305,7 +322,7 @@ class Session:
         self.move(*self.centre("zagol"))
 
     def expect_exercise_start(self, shot, n):
-        given, withheld = EXERCISES[n]
+        given, withheld = EXERCISES[n].given, tuple(EXERCISES[n].answers)
         boxes = self.value_boxes(shot)
         check(len(boxes) == 5, f"exercise {n}: {len(boxes)} value boxes on the screen, not 5")
         fills = [self.box_fill(shot, b) for b in boxes]
@@ -368,7 +385,7 @@ class Session:
         return found[0]
 
     def play(self, n, mouse_buttons):
-        given, withheld = EXERCISES[n]
+        given, withheld = EXERCISES[n].given, tuple(EXERCISES[n].answers)
         if n != 1:
             self.press(*self.centre(BUTTONS[n - 1]))
         shot = self.wait_for(f"exercise {n} chosen", lambda s: self.marker_beside(s, n))

@@ -19,10 +19,6 @@ title='Действия с натуральными числами'
 said='natural-chains: the desktop changed the screen to 1920x1080 while the program runs; the window is centred on it'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "mode-put-back-$changer"
-state() { "$(dirname "$0")/../xserver/display-state"; }
-dimensions() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
-client() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                                        / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }'; }
 output=${WITH_XSERVER_OUTPUT:?no RandR output}
 
 manager_pid=
@@ -94,14 +90,14 @@ case $changer in
 esac
 
 before=$(state)
-[ "$(dimensions)" = 1920x1080 ] || fail "the screen does not start at 1920x1080"
+[ "$(screen_size)" = 1920x1080 ] || fail "the screen does not start at 1920x1080"
 "$program" </dev/null >"$work/program.out" 2>"$work/program.err" &
 pid=$!
 if [ "$changer" = xrandr-before-the-window ]; then
   # The window asks to be mapped after the program's switch.
   for _ in $(seq 300); do grep -q '^map-request ' "$work/holder.out" && break; sleep 0.1; done
   grep -q '^map-request ' "$work/holder.out" || fail "the program's window did not ask to be mapped within 30 s"
-  [ "$(dimensions)" = 1600x900 ] || fail "the screen was not switched"
+  [ "$(screen_size)" = 1600x900 ] || fail "the screen was not switched"
   xrandr --output "$output" --mode 1920x1080 || fail "cannot put 1920x1080 back with xrandr"
   echo >&3
 fi
@@ -110,12 +106,12 @@ window=$(program_window)
 if [ "$changer" = xrandr ]; then
   # Well after the program's own switch has reached its window.
   sleep 1
-  [ "$(dimensions)" = 1600x900 ] || fail "the screen was not switched"
+  [ "$(screen_size)" = 1600x900 ] || fail "the screen was not switched"
   xrandr --output "$output" --mode 1920x1080 || fail "cannot put 1920x1080 back with xrandr"
 fi
 
 for _ in $(seq 100); do grep -qxF "$said" "$work/program.err" && break; sleep 0.1; done
-[ "$(dimensions)" = 1920x1080 ] || fail "$changer did not put 1920x1080 back within 10 s ($(dimensions))"
+[ "$(screen_size)" = 1920x1080 ] || fail "$changer did not put 1920x1080 back within 10 s ($(screen_size))"
 grep -qxF "$said" "$work/program.err" || fail "the program did not say that the screen changed to 1920x1080"
 echo "$changer: put 1920x1080 back; the program said: $said"
 
@@ -124,7 +120,7 @@ read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/
 left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
 centred=
 for _ in $(seq 30); do
-  read -r x y w h < <(client)
+  read -r x y w h < <(window_geometry "$window")
   fx=$((x - left)); fy=$((y - top)); fw=$((w + left + right)); fh=$((h + top + bottom))
   wx=$(((1920 - fw) / 2)); wy=$(((1080 - fh) / 2))
   [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ] &&

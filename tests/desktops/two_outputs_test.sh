@@ -20,7 +20,6 @@ cases=("$@")
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" two-outputs
-state() { "$(dirname "$0")/../xserver/display-state"; }
 mkdir -p "$dumps"
 
 # The lit outputs, one a line: "NAME WxH+X+Y" and " primary" after the primary one.
@@ -28,8 +27,6 @@ lit() { xrandr --query | awk '$2 == "connected" { for (i = 3; i <= NF; i++) if (
 # How output $1 is lit, exactly: "NAME connected [primary] WxH+X+Y (MODE_ID) ROTATION", the mode's
 # id telling it from another mode of the same size.
 lit_exactly() { xrandr --verbose | sed -n "s/^\($1 connected \(primary \)\?[0-9x+]* ([0-9a-fx]*) [a-z]*\).*/\1/p"; }
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 
 # A teacher's machine with only DUMMY0 lit at 1920x1080; the projector DUMMY1 can take the
 # modes of these cases. On a server for old monitors (with-xorg --max-hsync 50) the teacher's
@@ -47,31 +44,18 @@ reset() {
   for mode in 1024x768 1280x1024 1920x1080; do xrandr --addmode DUMMY1 "$mode" 2>/dev/null; done
 }
 
-start_program() {
-  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
-  pid=$!
-  window=$(program_window)
-  [ -n "$window" ] || fail "$case: no window titled '$title' appeared"
-  sleep 0.5
-}
+settle_seconds=0.5
 
 # The window as "X,Y WxH" of its client area.
 window_place() {
-  local info
-  info=$(xwininfo -id "$window")
-  printf '%s,%s %sx%s\n' "$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")" \
-    "$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")" \
-    "$(sed -n 's/ *Width: *//p' <<<"$info")" "$(sed -n 's/ *Height: *//p' <<<"$info")"
+  local x y w h
+  read -r x y w h <<<"$(window_geometry "$window")"
+  echo "$x,$y ${w}x$h"
 }
 
 escape() {
-  local x y
-  read -r x y < <(window_place | tr ',x ' '   ' | awk '{ print $1 + 40, $2 + 40 }')
-  xdotool mousemove --sync "$x" "$y" key Escape
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$case: the program still runs after Escape"
-  wait "$pid" || fail "$case: the program exited with $? after Escape"
-  pid=
+  press_escape
+  expect_exit 0 "$case: Escape"
 }
 
 expect() {  # expect WHAT ACTUAL WANTED
@@ -159,7 +143,7 @@ for case in "${cases[@]}"; do
       start_program
       read_back during
       [ "$before" = "$(state)" ] || fail "$case: the display changed although the projector lacks the mode"
-      read -r x y w h < <(window_place | tr ',x' '  ')
+      read -r x y w h <<<"$(window_geometry "$window")"
       [ "$w" -lt 1084 ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
         fail "$case: the window at $(window_place) does not lie within the 1024x768 both screens show"
       grep -q 'DUMMY1.*lists no 1600x900 mode, so nothing is switched' "$work/program.err" ||

@@ -24,7 +24,7 @@ title='Действия с натуральными числами'
 . "$(dirname "$0")/../xserver/program-fixture" "wm-$manager"
 # Gamma left out: KWin sets the CRTCs' gamma ramps itself, seconds after it starts (its night
 # colour), which can fall between two readings; the program never touches gamma.
-state() { "$(dirname "$0")/../xserver/display-state" | grep -Ev '^\s*(Gamma|Brightness):'; }
+state() { "$display_state" | grep -Ev '^\s*(Gamma|Brightness):'; }
 
 case $manager in
   openbox) command=(openbox) ;;
@@ -55,21 +55,6 @@ done
 [ -n "$check" ] || fail "$manager did not come up within 20 s"
 sleep 1
 
-start_program() {
-  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
-  pid=$!
-  window=$(program_window)
-  [ -n "$window" ] || fail "no window titled '$title' appeared under $manager"
-  sleep 1
-}
-
-expect_exit() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1 under $manager"
-  wait "$pid" || fail "the program exited with $? after $1 under $manager"
-  pid=
-}
-
 expect_restored() {
   diff <(echo "$before") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "display not restored after $1 under $manager"; }
 }
@@ -99,14 +84,11 @@ shown_normally() {
     ! net_state | grep -q _NET_WM_STATE_HIDDEN
 }
 
-client() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                                        / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }'; }
 net_state() { xprop -id "$window" _NET_WM_STATE; }
 
 before=$(state)
 start_program
 # The switch may come a moment after the window on a loaded machine (a sanitizer build).
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 for _ in $(seq 100); do [ "$(screen_size)" = 1600x900 ] && break; sleep 0.1; done
 [ "$(screen_size)" = 1600x900 ] || {
   { echo "--- xrandr"; xrandr; echo "--- $manager's log"; cat "$work/manager.log"; } >&2
@@ -121,7 +103,7 @@ active=$(xdotool getactivewindow 2>/dev/null)
 centred() {
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
   [ -n "${bottom:-}" ] || return 1
-  read -r x y w h < <(client)
+  read -r x y w h < <(window_geometry "$window")
   fx=$((x - left)); fy=$((y - top)); fw=$((w + left + right)); fh=$((h + top + bottom))
   wx=$(((1600 - fw) / 2)); wy=$(((900 - fh) / 2))
   [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ]
@@ -135,7 +117,7 @@ net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR && net_state | grep -q _NET_WM_ST
   fail "no taskbar and pager exclusion under $manager: $(net_state)"
 
 xdotool key Escape
-expect_exit "Escape"
+expect_exit 0 "Escape under $manager"
 expect_restored "Escape"
 echo "$manager: Escape with nothing pressed first closed it; the display is back"
 
@@ -166,21 +148,21 @@ answer=$(wait_for_event '^configure ' 3 "$from") || fail "$manager did not answe
 if [ "$(sed -n "${answer}p" "$work/events" | cut -d' ' -f2,3)" != "1084 380" ]; then
   kept=
   for _ in $(seq 60); do
-    read -r x y w h < <(client)
+    read -r x y w h < <(window_geometry "$window")
     [ "${w}x$h" = 1084x380 ] && { kept=1; break; }
     sleep 0.05
   done
   [ -n "$kept" ] || fail "$manager granted a resize to 600x200 and the window stayed ${w}x$h"
   echo "$manager: granted a resize request ($(sed -n "${answer}p" "$work/events")); the window took 1084x380 back"
 else
-  read -r x y w h < <(client)
+  read -r x y w h < <(window_geometry "$window")
   [ "${w}x$h" = 1084x380 ] || fail "$manager refused the resize, yet the window is ${w}x$h"
   echo "$manager: refuses to resize this window (answered with its size unchanged); it stays 1084x380"
 fi
 stop_watching
 
 wmctrl -i -c "$window" || fail "wmctrl cannot ask $manager to close the window"
-expect_exit "$manager's own close"
+expect_exit 0 "$manager's own close"
 expect_restored "$manager's own close"
 grep 'changed the screen' "$work/program.err" >&2 && fail "the program took its own switch for a change under $manager"
 echo "ok: $manager"

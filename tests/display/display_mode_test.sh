@@ -25,16 +25,8 @@ fail() {
 }
 
 # The shared reading of the display, for comparing before and after.
-xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
-state() { "$xserver_tools/display-state"; }
-
-expect_state() {
-  diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "$2"; }
-}
-
-record() {
-  xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '
-}
+# shellcheck source=../xserver/display-reading
+. "$(dirname "$0")/../xserver/display-reading"
 
 expect_no_record() {
   local left

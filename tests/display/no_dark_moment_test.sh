@@ -18,7 +18,6 @@ layout=${3:?layout}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "no-dark-$layout"
-state() { "$(dirname "$0")/../xserver/display-state"; }
 lit() { xrandr --query | awk '$2 == "connected" { for (i = 3; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { print $1, $i; break } }' | tr '\n' ' '; }
 
 case $layout in
@@ -85,26 +84,21 @@ judge() {
   fi
 }
 
-start_program() {
-  "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-  [ -n "$window" ] || fail "no window titled '$title' appeared"
+# The program, and no pause after its window but until the CRTCs are quiet in the switched layout.
+settle_seconds=0
+start_switched() {
+  start_program
   settle '[ "$(lit)" = "$switched" ]' "the switched layout $switched"
-}
-escape() {
-  read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x + 40, y + 40 }')
-  xdotool mousemove --sync "$x" "$y" key Escape
 }
 
 before=$(state)
 for end in Escape SIGTERM SIGKILL SIGKILL-with-the-guard; do
   from=$(lines)
-  start_program
+  start_switched
   switched_at=$(lines)
   judge "start (ended by $end)" "$from" "$switched_at"
   case $end in
-    Escape) escape ;;
+    Escape) press_escape ;;
     SIGTERM) kill -TERM "$pid" ;;
     # The guard puts the display back.
     SIGKILL) kill -KILL "$pid" ;;
@@ -112,10 +106,10 @@ for end in Escape SIGTERM SIGKILL SIGKILL-with-the-guard; do
     SIGKILL-with-the-guard)
       kill -KILL "$pid" "$(pgrep -P "$pid" -f -- --natural-chains-display-guard)"
       wait "$pid" 2>/dev/null
-      start_program
+      start_switched
       judge "the next start after SIGKILL with the guard" "$switched_at" "$(lines)"
       switched_at=$(lines)
-      escape
+      press_escape
       ;;
   esac
   wait "$pid" 2>/dev/null

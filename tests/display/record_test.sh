@@ -16,25 +16,10 @@ guard=${4:?natural-chains-display-guard}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "record-$case_name"
-state() { "$(dirname "$0")/../xserver/display-state"; }
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
-record() { xprop -root _NATURAL_CHAINS_SAVED_MODE 2>/dev/null | grep '= '; }
 set_record() { xprop -root -f _NATURAL_CHAINS_SAVED_MODE 8s -set _NATURAL_CHAINS_SAVED_MODE "$1" || fail "cannot set the record"; }
-expect_state() { diff <(echo "$1") <(state) >"$work/diff" || { cat "$work/diff" >&2; fail "$2"; }; }
 output=$WITH_XSERVER_OUTPUT
 
-start_program() {  # start_program [COMMAND...]: the program (or COMMAND), its pid in $pid, its window in $window
-  [ $# -gt 0 ] || set -- "$program"
-  "$@" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-  [ -n "$window" ] || fail "no window titled '$title' appeared"
-  sleep 0.3
-}
-escape() {
-  read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x + 40, y + 40 }')
-  xdotool mousemove --sync "$x" "$y" key Escape
-}
+settle_seconds=0.3
 # Polls up to 2 s for the display to read as $1.
 wait_for_state() {
   for _ in $(seq 40); do [ "$(state)" = "$1" ] && return 0; sleep 0.05; done
@@ -58,7 +43,7 @@ case $case_name in
       nsenter --target "$pid" --uts hostname "renamed-during-the-lesson-$end" || fail "cannot rename the machine"
       [ "$(screen_size)" = 1600x900 ] || fail "not switched"
       case $end in
-        Escape) escape ;;
+        Escape) press_escape ;;
         SIGKILL) kill -KILL "$pid" ;;
       esac
       wait "$pid" 2>/dev/null
@@ -75,7 +60,7 @@ case $case_name in
     start_program
     xprop -root -remove _NATURAL_CHAINS_SAVED_MODE
     [ -z "$(record)" ] || fail "the record is still there"
-    escape
+    press_escape
     expect_exit 0 Escape
     expect_state "$before" "a wiped record left the display switched"
     [ -z "$(record)" ] || fail "a record is left: $(record)"
@@ -146,7 +131,7 @@ holder 0123456789abcdef0123456789abcdef"
       grep -q 'record on the X display .* \(does not fit\|does not read\)' "$work/program.err" ||
         fail "stderr does not say the record was dropped: $(cat "$work/program.err")"
       ! grep -q 'could not light' "$work/program.err" || fail "stderr speaks of a screen not lit: $(cat "$work/program.err")"
-      escape
+      press_escape
       expect_exit 0 Escape
       expect_state "$found" "a stale record naming $named moved the display"
       echo "stale record naming $named: $(grep 'record on' "$work/program.err")"
@@ -162,7 +147,7 @@ holder 0123456789abcdef0123456789abcdef"
     [[ $guard_call == *" x11 $DISPLAY "* ]] || fail "the guard watches another display: $guard_call"
     [ "$(screen_size)" = 1600x900 ] || fail "the window's display is $(screen_size), not switched"
     [ "$(DISPLAY=$other state)" = "$other_before" ] || fail "the display of \$DISPLAY was switched"
-    escape
+    press_escape
     expect_exit 0 Escape
     expect_state "$before" "the window's display is not back"
     [ "$(DISPLAY=$other state)" = "$other_before" ] || fail "the display of \$DISPLAY changed"
@@ -238,7 +223,7 @@ PY
       fail "the guard did not say it left the running copy's switch alone: $(cat "$work/parent.err")"
     kill -0 "$pid" 2>/dev/null || fail "the program went"
     expect_state "$switched" "the display changed under the running copy"
-    escape
+    press_escape
     expect_exit 0 Escape
     expect_state "$before" "not back after Escape"
     echo "the guard refused: $(head -n 1 "$work/stranger.err"); $(cat "$work/closed.err")"

@@ -15,6 +15,8 @@ version=${3:?version}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=installed_tree.sh
 . "$here/installed_tree.sh"
+# shellcheck source=../xserver/display-reading
+. "$here/../xserver/display-reading"
 title='Действия с натуральными числами'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/natural-chains-package.XXXXXX")
@@ -164,9 +166,7 @@ for size in 16 32 48; do
   grep -q "Icon ($size x $size)" <<<"$icons" || die "_NET_WM_ICON has no $size x $size icon: $icons"
 done
 # Real input through XTEST, with the pointer over the window, which gives it the keyboard.
-geometry=$(xwininfo -id "$window")
-x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$geometry")
-y=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$geometry")
+read -r x y _ <<<"$(window_geometry "$window")"
 xdotool mousemove --sync $((x + 540)) $((y + 190)) key Escape
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && die "the unpacked program still runs after Escape"

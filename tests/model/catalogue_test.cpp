@@ -3,48 +3,43 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
-#include <vector>
+
+#include "check_sheet.h"
 
 namespace {
-
-// What the pupil has to uncover in each exercise, as the teacher's check sheet lists it.
-struct Required {
-    int exercise;
-    std::set<int> values;
-    std::set<int> answerBoxes;
-    int markerTop;
-    int markerLeft;
-};
-
-const std::vector<Required> kCheckSheet = {
-    {1, {2, 3, 4, 5}, {}, 39, 920},       {2, {1, 4}, {2, 3}, 39, 1040},
-    {3, {2, 3, 4, 5}, {}, 71, 920},       {4, {2, 3, 4, 5}, {}, 71, 1040},
-    {5, {3, 4}, {1, 3}, 103, 920},        {6, {2, 3, 4, 5}, {}, 103, 1040},
-    {7, {2, 3, 4, 5}, {}, 135, 920},      {8, {1, 4}, {2, 3}, 135, 1040},
-    {9, {2, 5}, {2, 3}, 167, 920},        {10, {}, {1, 2, 3, 4}, 167, 1040},
-};
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-class CatalogueEntry : public testing::TestWithParam<Required> {};
+class CatalogueEntry : public testing::TestWithParam<SheetExercise> {};
 
 TEST_P(CatalogueEntry, AsksExactlyTheItemsOnTheCheckSheet) {
-    const Required& sheet = GetParam();
-    const ChainExercise* exercise = FindExercise(sheet.exercise);
+    const SheetExercise& sheet = GetParam();
+    const ChainExercise* exercise = FindExercise(sheet.number);
     ASSERT_NE(exercise, nullptr);
-    EXPECT_EQ(exercise->number, sheet.exercise);
+    EXPECT_EQ(exercise->number, sheet.number);
     for (int i = 1; i <= kValueSlots; ++i)
-        EXPECT_EQ(!exercise->valueGiven(i), sheet.values.count(i) == 1) << "value " << i;
+        EXPECT_EQ(!exercise->valueGiven(i), sheet.valueWithheld(i)) << "value " << i;
     for (int j = 1; j <= kOperationSlots; ++j)
-        EXPECT_EQ(exercise->operationWithheld(j), sheet.answerBoxes.count(j) == 1) << "operation " << j;
+        EXPECT_EQ(exercise->operationWithheld(j), sheet.operationWithheld(j)) << "operation " << j;
+}
+
+TEST_P(CatalogueEntry, ChainReadsAsOnTheCheckSheet) {
+    const SheetExercise& sheet = GetParam();
+    const ChainExercise* exercise = FindExercise(sheet.number);
+    ASSERT_NE(exercise, nullptr);
+    for (std::size_t k = 0; k < sheet.values.size(); ++k)
+        EXPECT_EQ(exercise->values[k], sheet.values[k]) << "value " << k + 1;
+    for (std::size_t k = 0; k < sheet.operations.size(); ++k) {
+        EXPECT_EQ(exercise->operations[k], sheet.operations[k]) << "operation " << k + 1;
+        EXPECT_EQ(exercise->withheldOperations[k], sheet.answers[k]) << "answer " << k + 1;
+    }
 }
 
 TEST_P(CatalogueEntry, WithheldOperationsShowTheirSignAndBlankOnly) {
-    const ChainExercise* exercise = FindExercise(GetParam().exercise);
+    const ChainExercise* exercise = FindExercise(GetParam().number);
     ASSERT_NE(exercise, nullptr);
     for (std::size_t j = 0; j < exercise->operations.size(); ++j) {
         std::string_view shown = exercise->operations[j];
@@ -58,17 +53,17 @@ TEST_P(CatalogueEntry, WithheldOperationsShowTheirSignAndBlankOnly) {
 }
 
 TEST_P(CatalogueEntry, MarkerStandsBesideItsButton) {
-    const Required& sheet = GetParam();
-    const ChainExercise* exercise = FindExercise(sheet.exercise);
+    const SheetExercise& sheet = GetParam();
+    const ChainExercise* exercise = FindExercise(sheet.number);
     ASSERT_NE(exercise, nullptr);
     EXPECT_EQ(exercise->markerTop, sheet.markerTop);
     EXPECT_EQ(exercise->markerLeft, sheet.markerLeft);
-    EXPECT_EQ(MarkerTop(sheet.exercise), sheet.markerTop);
-    EXPECT_EQ(MarkerLeft(sheet.exercise), sheet.markerLeft);
+    EXPECT_EQ(MarkerTop(sheet.number), sheet.markerTop);
+    EXPECT_EQ(MarkerLeft(sheet.number), sheet.markerLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTen, CatalogueEntry, testing::ValuesIn(kCheckSheet),
-                         [](const auto& info) { return "Exercise" + std::to_string(info.param.exercise); });
+INSTANTIATE_TEST_SUITE_P(AllTen, CatalogueEntry, testing::ValuesIn(CheckSheet()),
+                         [](const auto& info) { return "Exercise" + std::to_string(info.param.number); });
 
 TEST(Catalogue, HoldsTenEntriesInOrderAndNoOthers) {
     for (int n = 1; n <= kExerciseCount; ++n) {

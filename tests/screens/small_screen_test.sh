@@ -13,8 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$here/../xserver/program-fixture" small
-state() { "$here/../xserver/display-state"; }
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 
 [ "$(screen_size)" = 1024x600 ] || fail "the server starts at $(screen_size), not 1024x600"
 before=$(state)
@@ -26,11 +24,7 @@ set +m
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
 [ -n "$window" ] || fail "no window titled '$title' appeared"
 sleep 0.5
-info=$(xwininfo -id "$window")
-left=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
-top=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
-width=$(sed -n 's/ *Width: *//p' <<<"$info")
-height=$(sed -n 's/ *Height: *//p' <<<"$info")
+read -r left top width height <<<"$(window_geometry "$window")"
 echo "window at $left,$top, ${width}x$height on a 1024x600 screen"
 [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ $((left + width)) -le 1024 ] && [ $((top + height)) -le 600 ] ||
   fail "the window at $left,$top ${width}x$height does not lie within the 1024x600 screen"

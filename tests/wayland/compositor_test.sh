@@ -56,6 +56,8 @@ fake=${4:-}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-window
 . "$(dirname "$0")/../xserver/program-window"
+# shellcheck source=../xserver/display-reading
+. "$(dirname "$0")/../xserver/display-reading"
 # shellcheck source=sway-fixture
 . "$(dirname "$0")/sway-fixture"
 work=$(mktemp -d /tmp/compositor-test.XXXXXX)
@@ -267,24 +269,8 @@ esac
 
 # --- What the program does there --------------------------------------------------------------
 
-# Variables for the program alone: NAME=VALUE...
+# Variables for the program alone (start_program): NAME=VALUE...
 program_env=()
-start_program() {
-  env "${program_env[@]}" "$program" </dev/null >>"$work/program.out" 2>>"$work/program.err" &
-  pid=$!
-  window=$(program_window)
-  [ -n "$window" ] || fail "no window titled '$title' appeared"
-  sleep 1
-}
-
-expect_exit() {  # expect_exit STATUS WHEN [SECONDS]
-  for _ in $(seq $((${3:-10} * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $2"
-  wait "$pid"
-  local status=$?
-  pid=
-  [ "$status" -eq "$1" ] || fail "the program exited with $status after $2, not $1"
-}
 
 expect_mode() {  # expect_mode WxH WHEN [SECONDS]
   local seconds=${3:-5} now
@@ -301,8 +287,7 @@ expect_mode() {  # expect_mode WxH WHEN [SECONDS]
 # Mutter may do a moment after the window shows: looked for for a few seconds.
 frame_centred() {
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
-  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                                                  / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x, y, w, h }')
+  read -r x y w h <<<"$(window_geometry "$window")"
   fx=$((x - ${left:-0})) fy=$((y - ${top:-0}))
   wx=$(((1600 - w - ${left:-0} - ${right:-0}) / 2)) wy=$(((900 - h - ${top:-0} - ${bottom:-0}) / 2))
   [ -n "${bottom:-}" ] && [ $((fx - wx)) -ge -1 ] && [ $((fx - wx)) -le 1 ] && [ $((fy - wy)) -ge -1 ] && [ $((fy - wy)) -le 1 ]
@@ -399,7 +384,7 @@ case $compositor in
   sway-placing)
     on_sway_xwayland
     start_program
-    echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } / Width:/ { w = $2 } / Height:/ { h = $2 } END { print x "," y " " w "x" h }')"
+    echo "$compositor: the window at $(window_geometry "$window" | awk '{ print $1 "," $2 " " $3 "x" $4 }')"
     wait_for "the line on where the desktop keeps the window" 10 grep -q "the desktop keeps the window at" "$work/program.err"
     [ "$(grep -c "the desktop keeps the window at" "$work/program.err")" -eq 1 ] || fail "the line is not said once"
     kill -TERM "$pid"
@@ -579,7 +564,7 @@ for node in walk(json.load(sys.stdin)):
       start_program
       expect_mode 1600x900 "while the program runs"
       xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || echo "$compositor: (sway keeps no _NET_WM_STATE)"
-      echo "$compositor: the window at $(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x "," y }')"
+      echo "$compositor: the window at $(window_geometry "$window" | awk '{ print $1 "," $2 }')"
       # The record removed meanwhile (another client, a cleaner of the runtime folder): the guard
       # goes by what the program told it. (GNOME's case above keeps its record.)
       ls "$work/program-runtime" | grep -q '^natural-chains-wlroots-.*\.record$' || fail "no record while the program runs"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check_sheet.h"
 #include "spoken_texts.h"
 #include "qt_compat.h"
 #include "exercise_catalogue.h"
@@ -20,9 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const char16_t* const kExerciseButtons[] = {u"Btn_1",   u"Btn_2",   u"Btn_3",   u"Button1", u"Button2",
-                                            u"Button3", u"Button4", u"Button5", u"Button6", u"Button7"};
 
 // Every accessible object below the window, with its role and name, as a reader walks it.
 struct Node {
@@ -70,7 +68,7 @@ protected:
 };
 
 TEST_F(AccessibilityTest, TheTreeIsInReadingOrderWithNothingHiddenOrDecorative) {
-    Click(u"Button2");  // exercise 5: values 3 and 4 and operations 1 and 3 withheld
+    Load(5);  // values 3 and 4 and operations 1 and 3 withheld
     const QStringList expected{
         u"Каких чисел не хватает в цепочке вычислений?"_s,
         u"Число 1: 23"_s, u"Действие 1: плюс, пропуск"_s, u"Открыть действие 1: плюс, пропуск"_s,
@@ -100,7 +98,7 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
     QAccessibleInterface* application = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
     EXPECT_EQ(application->text(QAccessible::Name), u"Действия с натуральными числами"_s);
 
-    Click(u"Button2");
+    Load(5);
     const auto role = [this](QStringView c) { return Item(c)->role(); };
     EXPECT_EQ(role(u"zagol"), QAccessible::StaticText);
     EXPECT_EQ(role(u"img_1"), QAccessible::StaticText);  // given: nothing to press
@@ -109,7 +107,7 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
     EXPECT_EQ(role(u"op_1"), QAccessible::StaticText);
     EXPECT_EQ(role(u"SpeedButton1"), QAccessible::Button);
     for (int n = 1; n <= 10; ++n) {
-        const QAccessible::State state = Item(kExerciseButtons[n - 1])->state();
+        const QAccessible::State state = Item(QString::fromStdString(SheetFor(n).button))->state();
         EXPECT_TRUE(state.checkable) << n;
         EXPECT_EQ(state.checked, n == 5) << n;
     }
@@ -122,20 +120,21 @@ TEST_F(AccessibilityTest, RolesSayWhatEachThingIs) {
 // Nowhere, in the tree or out of it, does a withheld value or operation show before it is
 // uncovered; once uncovered, its own item says it.
 TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
-    for (const ChainExercise& exercise : ExerciseCatalogue) {
+    for (const SheetExercise& exercise : CheckSheet()) {
         SCOPED_TRACE(exercise.number);
-        Click(kExerciseButtons[exercise.number - 1]);
-        // What must stay unsaid, as the spoken texts of the catalogue: the withheld values and
+        Click(QString::fromStdString(exercise.button));
+        // What must stay unsaid, as the check sheet's texts are spoken: the withheld values and
         // the operations behind the gaps.
         std::vector<std::pair<QString, QStringView>> secrets;
         for (int i = 1; i <= kValueSlots; ++i) {
-            if (exercise.givenValues.contains(i)) continue;
-            secrets.emplace_back(Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))),
+            if (!exercise.valueWithheld(i)) continue;
+            secrets.emplace_back(Spoken(QString::fromStdString(exercise.values[static_cast<std::size_t>(i - 1)])),
                                  QStringView(u"img_"));
         }
         for (int j = 1; j <= kOperationSlots; ++j) {
-            const auto answer = QString::fromStdString(std::string(exercise.withheldOperations[static_cast<std::size_t>(j - 1)]));
-            if (!answer.isEmpty()) secrets.emplace_back(Spoken(answer), QStringView(u"up_"));
+            if (exercise.operationWithheld(j))
+                secrets.emplace_back(Spoken(QString::fromStdString(exercise.answers[static_cast<std::size_t>(j - 1)])),
+                                     QStringView(u"up_"));
         }
         const QStringList said = EverythingSaid();
         for (const auto& [secret, where] : secrets)
@@ -143,19 +142,19 @@ TEST_F(AccessibilityTest, NoWithheldItemIsSaidBeforeItIsUncovered) {
                 EXPECT_FALSE(text.endsWith(u": "_s + secret)) << "'" << text.toStdString() << "' before uncovering";
         // Uncovered: each is said where it belongs.
         for (int j = 1; j <= kOperationSlots; ++j)
-            if (!exercise.withheldOperations[static_cast<std::size_t>(j - 1)].empty()) Press(QString(u"pup_"_s + QString::number(j)));
+            if (exercise.operationWithheld(j)) Press(QString(u"pup_"_s + QString::number(j)));
         for (int i = 1; i <= kValueSlots; ++i)
-            if (!exercise.givenValues.contains(i)) Press(QString(u"img_"_s + QString::number(i)));
+            if (exercise.valueWithheld(i)) Press(QString(u"img_"_s + QString::number(i)));
         for (int i = 1; i <= kValueSlots; ++i)
             EXPECT_EQ(Item(QString(u"img_"_s + QString::number(i)))->text(QAccessible::Name),
                       u"Число "_s + QString::number(i) + u": "_s +
-                          Spoken(QString::fromStdString(std::string(exercise.values[static_cast<std::size_t>(i - 1)]))));
+                          Spoken(QString::fromStdString(exercise.values[static_cast<std::size_t>(i - 1)])));
     }
 }
 
 // The labels behind the boxes never speak: whatever they show, their interfaces say nothing.
 TEST_F(AccessibilityTest, TheLabelsBehindTheBoxesSayNothing) {
-    Click(u"Btn_2");
+    Load(2);
     for (const char16_t* label : {u"lbl_1", u"lbl_2", u"lup_2", u"str1", u"Image11", u"Shape1", u"Img_str", u"GB"}) {
         SCOPED_TRACE(QStringView(label).toString().toStdString());
         EXPECT_TRUE(Item(label)->text(QAccessible::Name).isEmpty());
@@ -164,7 +163,7 @@ TEST_F(AccessibilityTest, TheLabelsBehindTheBoxesSayNothing) {
 }
 
 TEST_F(AccessibilityTest, PressActionsPlayAWholeExercise) {
-    Click(u"Btn_2");  // values 1 and 4, operations 2 and 3 withheld
+    Load(2);  // values 1 and 4, operations 2 and 3 withheld
     Press(u"img_4");
     EXPECT_TRUE(control(u"lbl_4")->isVisible());
     Press(u"pup_2");
@@ -185,9 +184,9 @@ TEST_F(AccessibilityTest, PressActionsPlayAWholeExercise) {
 // Nobody listening, a switch names nothing; an assistive technology that starts listening
 // finds every control named after the board as it is then, before it asks anything.
 TEST_F(AccessibilityTest, AListenerThatStartsLateFindsEveryNameCurrent) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");  // asked, so named: exercise 5
-    Click(u"Btn_2");  // values 1 and 4 withheld, operations 2 and 3
+    Load(2);  // values 1 and 4 withheld, operations 2 and 3
     EXPECT_EQ(control(u"img_1")->accessibleName(), u"Число 1: 23"_s);
     QAccessible::setActive(true);
     QAccessible::setActive(false);
@@ -235,7 +234,7 @@ protected:
 };
 
 TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");
     Press(u"img_3");  // again: nothing new
     Press(u"pup_1");
@@ -253,7 +252,7 @@ TEST_F(AnnouncementTest, LoadsUncoveringsAndChecksAreSaid) {
 // what it reads then: hidden, the announcer still says its announcement (no other hidden
 // control says anything).
 TEST_F(AnnouncementTest, AHiddenAnnouncerStillSaysItsAnnouncement) {
-    Click(u"Button2");
+    Load(5);
     Press(u"img_3");
     ASSERT_EQ(heard_.size(), 2);
     announcer_->hide();
@@ -262,8 +261,8 @@ TEST_F(AnnouncementTest, AHiddenAnnouncerStillSaysItsAnnouncement) {
 
 // The chain with its gaps after a heading that ends in a colon, the gap first; units in words.
 TEST_F(AnnouncementTest, ALoadSaysTheChainWithItsGaps) {
-    Click(u"Button5");
-    Click(u"Btn_3");
+    Load(8);
+    Load(3);
     EXPECT_EQ(heard_, (QStringList{u"Пример 8. Найдите числа, которых не хватает в цепочке вычислений: "
                                    u"пропуск, умножить на 6, 78, минус, пропуск, 42, разделить на, пропуск, пропуск, плюс 19, 33."_s,
                                    u"Пример 3. Заполните цепочку вычислений: 4 сантиметра, умножить на 300, "

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check_sheet.h"
 #include "design_sheet.h"
 #include "qt_compat.h"
 #include "form_fixture.h"
@@ -87,10 +88,8 @@ TEST(DesignSheetPresses, EachButtonAnswersAtItsPlaceOnTheSheet) {
         ADD_FAILURE() << name << " is not on the design sheet";
         return QRect();
     };
-    const char* const buttons[] = {"Btn_1", "Btn_2", "Btn_3", "Button1", "Button2",
-                                   "Button3", "Button4", "Button5", "Button6", "Button7"};
     for (int exercise = 10; exercise >= 1; --exercise) {
-        const std::string name = buttons[exercise - 1];
+        const std::string& name = SheetFor(exercise).button;
         QWidget* found = form.childAt(place(name).center());
         ASSERT_NE(found, nullptr) << name;
         EXPECT_EQ(found->objectName().toStdString(), name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "check_sheet.h"
 #include "qt_compat.h"
 #include "form_fixture.h"
 
@@ -14,13 +15,9 @@ QString Slot(QStringView role, int k) { return role.toString() + QString::number
 using EventTableTest = ShownFormTest;
 
 TEST_F(EventTableTest, EachExerciseButtonLoadsItsExercise) {
-    const std::pair<const char16_t*, int> buttons[] = {
-        {u"Btn_1", 1},   {u"Btn_2", 2},   {u"Btn_3", 3},   {u"Button1", 4}, {u"Button2", 5},
-        {u"Button3", 6}, {u"Button4", 7}, {u"Button5", 8}, {u"Button6", 9}, {u"Button7", 10},
-    };
-    for (const auto& [button, exercise] : buttons) {
-        Click(button);
-        EXPECT_EQ(board().currentExercise(), exercise) << QStringView(button).toString().toStdString();
+    for (const SheetExercise& exercise : CheckSheet()) {
+        Click(QString::fromStdString(exercise.button));
+        EXPECT_EQ(board().currentExercise(), exercise.number) << exercise.button;
     }
 }
 
@@ -29,7 +26,7 @@ TEST_F(EventTableTest, EachValueBoxUncoversItsValueWithAnyMouseButton) {
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         for (int i = 2; i <= 5; ++i) {
             SCOPED_TRACE(testing::Message() << "button " << button << " box " << i);
-            Click(u"Btn_1");  // values 2-5 to find
+            Load(1);  // values 2-5 to find
             PressOn(control(Slot(u"img_", i)), button);
             for (int other = 1; other <= 5; ++other) {
                 EXPECT_EQ(board().valueShown(other), other == 1 || other == i) << other;
@@ -38,13 +35,13 @@ TEST_F(EventTableTest, EachValueBoxUncoversItsValueWithAnyMouseButton) {
         }
     }
     // Value 1 is to be found in exercise 2.
-    Click(u"Btn_2");
+    Load(2);
     PressOn(control(u"img_1"), Qt::RightButton);
     EXPECT_TRUE(control(u"lbl_1")->isVisible());
 }
 
 TEST_F(EventTableTest, EachRevealSquareUncoversItsOperationAndStays) {
-    Click(u"Button7");  // all four operations to find
+    Load(10);  // all four operations to find
     for (int j = 1; j <= 4; ++j) {
         PressOn(control(Slot(u"pup_", j)), j == 2 ? Qt::RightButton : Qt::LeftButton);
         for (int other = 1; other <= 4; ++other) {
@@ -58,9 +55,9 @@ TEST_F(EventTableTest, EachRevealSquareUncoversItsOperationAndStays) {
 
 // The answer boxes are bound to value box 1's handler: their rim uncovers value 1.
 TEST_F(EventTableTest, AnswerBoxesUncoverValue1) {
-    for (const char16_t* exercise : {u"Btn_2", u"Button5"}) {  // withheld: 2, 3 and 2, 3
+    for (int exercise : {2, 8}) {  // operations 2 and 3 withheld in both
         for (int j : {2, 3}) {
-            Click(exercise);
+            Load(exercise);
             PressOn(control(Slot(u"pup_", j)));
             ASSERT_FALSE(board().valueShown(1));
             PressOn(control(Slot(u"up_", j)), Qt::MiddleButton, QPoint(2, 2));
@@ -71,7 +68,7 @@ TEST_F(EventTableTest, AnswerBoxesUncoverValue1) {
 }
 
 TEST_F(EventTableTest, CheckReportsWhetherEverythingIsUncovered) {
-    Click(u"Btn_2");
+    Load(2);
     Click(u"SpeedButton1");
     EXPECT_EQ(board().message().text, "Не готово!");
     EXPECT_EQ(control(u"otvet")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -79,7 +76,7 @@ TEST_F(EventTableTest, CheckReportsWhetherEverythingIsUncovered) {
     Click(u"SpeedButton1");
     EXPECT_EQ(control<AutoSizeLabel>(u"otvet")->text(), u"Верно!"_s);
     // Pressing the current exercise's button covers everything again.
-    Click(u"Btn_2");
+    Load(2);
     EXPECT_TRUE(control<AutoSizeLabel>(u"otvet")->text().isEmpty());
     EXPECT_FALSE(control(u"lbl_1")->isVisible());
     EXPECT_FALSE(control(u"up_2")->isVisible());
@@ -87,7 +84,7 @@ TEST_F(EventTableTest, CheckReportsWhetherEverythingIsUncovered) {
 
 // A shown text takes the presses on its rectangle: the box under it does not see them.
 TEST_F(EventTableTest, PressOnAShownTextDoesNotReachTheBoxUnderIt) {
-    Click(u"Btn_2");
+    Load(2);
     PressOn(control(u"pup_2"));
     const QWidget* answer = control(u"lup_2");
     const QWidget* answerBox = control(u"up_2");
@@ -97,7 +94,7 @@ TEST_F(EventTableTest, PressOnAShownTextDoesNotReachTheBoxUnderIt) {
     EXPECT_FALSE(board().valueShown(1));
 
     // While the text is hidden, the same place belongs to the box.
-    Click(u"Btn_2");
+    Load(2);
     ASSERT_FALSE(control(u"lbl_1")->isVisible());
     const QWidget* value = control(u"lbl_1");
     QTest::mouseClick(form().windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -107,7 +104,7 @@ TEST_F(EventTableTest, PressOnAShownTextDoesNotReachTheBoxUnderIt) {
 
 // The reveal squares lie above everything in the group.
 TEST_F(EventTableTest, RevealSquaresTakePressesOverTheirWholeRectangle) {
-    Click(u"Button7");
+    Load(10);
     const QWidget* square = control(u"pup_4");
     for (QPoint corner : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 29), QPoint(29, 29)}) {
         EXPECT_EQ(form().childAt(square->mapTo(&form(), corner)), square);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "check_sheet.h"
 #include "main_form.h"
 
 // Failures show texts readably.
@@ -94,6 +95,8 @@ protected:
     template <typename T = QWidget>
     T* control(QStringView name) { return Control<T>(*form_, name); }
     void Click(QStringView button) { PressOn(control(button)); }
+    // Presses the button of exercise n, as the check sheet names it.
+    void Load(int exercise) { Click(QString::fromStdString(SheetFor(exercise).button)); }
 
 private:
     std::unique_ptr<TmainForm> form_;

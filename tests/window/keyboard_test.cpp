@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check_sheet.h"
 #include "form_fixture.h"
 #include "qt_compat.h"
 
@@ -27,9 +28,10 @@ protected:
 
 TEST_F(KeyboardTest, FocusStartsOnCloseButtonAndTabFollowsTheDesign) {
     EXPECT_EQ(Focused(), u"Btn_close"_s);
-    const QStringList order{u"Btn_3"_s,   u"Btn_2"_s,   u"Btn_1"_s,   u"Button1"_s,
-                            u"Button2"_s, u"Button3"_s, u"Button4"_s, u"Button5"_s,
-                            u"Button6"_s, u"Button7"_s, u"Btn_close"_s};
+    // The buttons of exercises 3, 2, 1 and then 4 to 10, and «выход» again.
+    QStringList order;
+    for (int exercise : {3, 2, 1, 4, 5, 6, 7, 8, 9, 10}) order << QString::fromStdString(SheetFor(exercise).button);
+    order << u"Btn_close"_s;
     QStringList visited;
     for (qsizetype k = 0; k < order.size(); ++k) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -77,7 +79,7 @@ TEST_F(KeyboardTest, EscapeClosesWhicheverControlHasFocus) {
 
 TEST_F(KeyboardTest, OtherKeysReachTheFocusedControl) {
     control(u"Btn_1")->setFocus();
-    Click(u"Btn_3");
+    Load(3);
     control(u"Btn_1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(board().currentExercise(), 1);
@@ -90,7 +92,7 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 }
 
 TEST_F(KeyboardTest, F6GoesIntoTheExerciseAndBackToWhereItWas) {
-    Click(u"Button2");  // exercise 5
+    Load(5);
     control(u"Button4")->setFocus();
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"pup_1"_s);  // the first thing to press, left to right
@@ -103,7 +105,7 @@ TEST_F(KeyboardTest, F6GoesIntoTheExerciseAndBackToWhereItWas) {
 
 // Left to right along the whole chain, then «проверка», round again; back the other way.
 TEST_F(KeyboardTest, ArrowsAndTabMoveThroughTheWholeChain) {
-    Click(u"Button2");  // exercise 5: values 3 and 4, operations 1 and 3 withheld
+    Load(5);  // values 3 and 4, operations 1 and 3 withheld
     Key(Qt::Key_F6);
     const QStringList forward{u"pup_1"_s, u"img_2"_s, u"op_2"_s, u"img_3"_s, u"pup_3"_s, u"img_4"_s,
                               u"op_4"_s, u"img_5"_s, u"SpeedButton1"_s, u"img_1"_s, u"pup_1"_s};
@@ -114,7 +116,7 @@ TEST_F(KeyboardTest, ArrowsAndTabMoveThroughTheWholeChain) {
     }
     EXPECT_EQ(visited, forward);
     // F6 enters at the first thing to press, past the given value.
-    Click(u"Btn_1");
+    Load(1);
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"img_2"_s);
 }
@@ -132,7 +134,7 @@ TEST_F(KeyboardTest, EveryFormOfBackMovesBackAlongTheChainAndStaysInIt) {
                              Back{"Backtab alone", Qt::Key_Backtab, Qt::NoModifier},
                              Back{"Tab with Shift", Qt::Key_Tab, Qt::ShiftModifier}}) {
         SCOPED_TRACE(back.name);
-        Click(u"Button2");  // exercise 5: the first value given, the first operation withheld
+        Load(5);  // the first value given, the first operation withheld
         control(u"Button2")->setFocus();
         Key(Qt::Key_F6);
         ASSERT_EQ(Focused(), u"pup_1"_s);
@@ -148,7 +150,7 @@ TEST_F(KeyboardTest, EveryFormOfBackMovesBackAlongTheChainAndStaysInIt) {
 }
 
 TEST_F(KeyboardTest, SpaceAndEnterPressLikeTheMouseThroughAWholeExercise) {
-    Click(u"Btn_2");  // values 1 and 4, operations 2 and 3 withheld
+    Load(2);  // values 1 and 4, operations 2 and 3 withheld
     Key(Qt::Key_F6);
     EXPECT_EQ(Focused(), u"img_1"_s);
     Key(Qt::Key_Space);
@@ -184,7 +186,7 @@ TEST_F(KeyboardTest, SpaceAndEnterPressLikeTheMouseThroughAWholeExercise) {
 
 // Two pixels of the highlight colour on the focused item's edge, and the item where it was.
 TEST_F(KeyboardTest, TheFocusedItemIsRingedWithoutMovingAnything) {
-    Click(u"Btn_2");
+    Load(2);
     const QRect box = control(u"img_1")->geometry();
     Key(Qt::Key_F6);
     const QWidget* ring = control(u"focusRing");

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "auto_size_label.h"
+#include "check_sheet.h"
 #include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
@@ -45,32 +46,6 @@ QString Slot(QStringView role, int k) { return role.toString() + QString::number
 
 // What a screen reader hears of a control, asked as it asks.
 QString Heard(QWidget* control) { return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name); }
-
-// What each exercise asks the pupil to find: value slots and answer boxes.
-struct Required {
-    std::vector<int> values;
-    std::vector<int> answers;
-};
-
-Required RequiredItems(int exercise) {
-    switch (exercise) {
-    case 1: case 3: case 4: case 6: case 7: return {{2, 3, 4, 5}, {}};
-    case 2: case 8: return {{1, 4}, {2, 3}};
-    case 5: return {{3, 4}, {1, 3}};
-    case 9: return {{2, 5}, {2, 3}};
-    case 10: return {{}, {1, 2, 3, 4}};
-    }
-    return {};
-}
-
-bool Contains(const std::vector<int>& slots, int slot) {
-    return std::find(slots.begin(), slots.end(), slot) != slots.end();
-}
-
-constexpr std::pair<const char16_t*, int> kExerciseButtons[] = {
-    {u"Btn_1", 1},   {u"Btn_2", 2},   {u"Btn_3", 3},   {u"Button1", 4}, {u"Button2", 5},
-    {u"Button3", 6}, {u"Button4", 7}, {u"Button5", 8}, {u"Button6", 9}, {u"Button7", 10},
-};
 
 // d / 2 to the nearest integer, halves to the even neighbour.
 int HalfToEven(int d) { return static_cast<int>(std::nearbyint(d / 2.0)); }
@@ -93,8 +68,9 @@ struct Controls {
             lup[k] = Control<AutoSizeLabel>(form, Slot(u"lup_", k + 1));
             pup[k] = Control<ShapeWidget>(form, Slot(u"pup_", k + 1));
         }
-        for (const auto& [name, exercise] : kExerciseButtons)
-            exerciseButtons.emplace_back(Control<QAbstractButton>(form, name), exercise);
+        for (const SheetExercise& exercise : CheckSheet())
+            exerciseButtons.emplace_back(Control<QAbstractButton>(form, QString::fromStdString(exercise.button)),
+                                         exercise.number);
         GB = Control<QGroupBox>(form, u"GB");
         zagol = Control<AutoSizeLabel>(form, u"zagol");
         otvet = Control<AutoSizeLabel>(form, u"otvet");
@@ -138,8 +114,7 @@ struct Expected {
 
     void Load(int n) {
         exercise = n;
-        const Required required = RequiredItems(n);
-        for (int i = 1; i <= 5; ++i) valueShown[i - 1] = !Contains(required.values, i);
+        for (int i = 1; i <= 5; ++i) valueShown[i - 1] = !SheetFor(n).valueWithheld(i);
         answerShown.fill(false);
         message.clear();
     }
@@ -476,11 +451,11 @@ private:
     }
 
     bool AllRequiredVisible() const {
-        const Required required = RequiredItems(expected_.exercise);
-        for (int i : required.values)
-            if (!c_.lbl[i - 1]->isVisible()) return false;
-        for (int j : required.answers)
-            if (!c_.up[j - 1]->isVisible()) return false;
+        const SheetExercise& sheet = SheetFor(expected_.exercise);
+        for (int i = 1; i <= 5; ++i)
+            if (sheet.valueWithheld(i) && !c_.lbl[i - 1]->isVisible()) return false;
+        for (int j = 1; j <= 4; ++j)
+            if (sheet.operationWithheld(j) && !c_.up[j - 1]->isVisible()) return false;
         return true;
     }
 
@@ -548,13 +523,13 @@ private:
     // What the events alone say the window shows.
     void CheckFollowsEvents() {
         const int n = expected_.exercise;
-        const Required required = RequiredItems(n);
+        const SheetExercise& sheet = SheetFor(n);
         Expect(form_.board().currentExercise(), n, "current exercise");
         Expect(c_.GB->title(), u"Пример "_s + QString::number(n), "GB title");
-        Expect(c_.marker->pos(), QPoint(n % 2 == 1 ? 920 : 1040, 39 + 32 * ((n - 1) / 2)), "Img_str position");
+        Expect(c_.marker->pos(), QPoint(sheet.markerLeft, sheet.markerTop), "Img_str position");
         for (int i = 1; i <= 5; ++i) {
             const auto k = static_cast<std::size_t>(i - 1);
-            const bool asked = Contains(required.values, i);
+            const bool asked = sheet.valueWithheld(i);
             Expect(c_.lbl[k]->isVisible(), expected_.valueShown[k], Name(c_.lbl[k]) + " visible");
             Expect(c_.img[k]->fill(), asked ? MenuBarColour() : QColor(255, 255, 255), Name(c_.img[k]) + " fill");
             Expect(c_.img[k]->cursor().shape(), asked ? Qt::PointingHandCursor : Qt::ArrowCursor,
@@ -572,7 +547,7 @@ private:
             const auto k = static_cast<std::size_t>(j - 1);
             Expect(c_.up[k]->isVisible(), expected_.answerShown[k], Name(c_.up[k]) + " visible");
             Expect(c_.lup[k]->isVisible(), expected_.answerShown[k], Name(c_.lup[k]) + " visible");
-            Expect(c_.pup[k]->isVisible(), Contains(required.answers, j), Name(c_.pup[k]) + " visible");
+            Expect(c_.pup[k]->isVisible(), sheet.operationWithheld(j), Name(c_.pup[k]) + " visible");
         }
         Expect(c_.otvet->text(), expected_.message, "otvet text");
         Expect(c_.otvet->palette().color(QPalette::WindowText), expected_.messageColour, "otvet colour");

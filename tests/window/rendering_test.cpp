@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "auto_size_label.h"
+#include "check_sheet.h"
 #include "qt_compat.h"
 #include "form_fixture.h"
 #include "main_form_design.h"
@@ -91,34 +92,21 @@ void ExpectShowsBoard(const TmainForm& form) {
               QRect(board.markerLeft(), board.markerTop(), 23, 23));
 }
 
-struct ExerciseView {
-    const char16_t* button;
-    int exercise;
-    QPoint marker;
-    std::vector<int> shownValues;
-    std::vector<int> revealSquares;
-};
-
-void PrintTo(const ExerciseView& view, std::ostream* os) { *os << "exercise " << view.exercise; }
-
-class RenderingTest : public ShownFormTest, public ::testing::WithParamInterface<ExerciseView> {};
+class RenderingTest : public ShownFormTest, public ::testing::WithParamInterface<SheetExercise> {};
 
 TEST_P(RenderingTest, LoadShowsTheExercise) {
-    const ExerciseView& view = GetParam();
-    Click(view.button);
-    ASSERT_EQ(board().currentExercise(), view.exercise);
+    const SheetExercise& sheet = GetParam();
+    Click(Text(sheet.button));
+    ASSERT_EQ(board().currentExercise(), sheet.number);
     ExpectShowsBoard(form());
 
-    EXPECT_EQ(control<QGroupBox>(u"GB")->title(), u"Пример "_s + QString::number(view.exercise));
-    EXPECT_EQ(control(u"Img_str")->pos(), view.marker);
+    EXPECT_EQ(control<QGroupBox>(u"GB")->title(), u"Пример "_s + QString::number(sheet.number));
+    EXPECT_EQ(control(u"Img_str")->pos(), QPoint(sheet.markerLeft, sheet.markerTop));
     EXPECT_TRUE(control<AutoSizeLabel>(u"otvet")->text().isEmpty());
-    for (int i = 1; i <= 5; ++i) {
-        const bool shown = std::count(view.shownValues.begin(), view.shownValues.end(), i) > 0;
-        EXPECT_EQ(control(Slot(u"lbl_", i))->isVisible(), shown) << "value " << i;
-    }
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(control(Slot(u"lbl_", i))->isVisible(), !sheet.valueWithheld(i)) << "value " << i;
     for (int j = 1; j <= 4; ++j) {
-        const bool shown = std::count(view.revealSquares.begin(), view.revealSquares.end(), j) > 0;
-        EXPECT_EQ(control(Slot(u"pup_", j))->isVisible(), shown) << "square " << j;
+        EXPECT_EQ(control(Slot(u"pup_", j))->isVisible(), sheet.operationWithheld(j)) << "square " << j;
         EXPECT_FALSE(control(Slot(u"up_", j))->isVisible());
         EXPECT_FALSE(control(Slot(u"lup_", j))->isVisible());
     }
@@ -126,8 +114,7 @@ TEST_P(RenderingTest, LoadShowsTheExercise) {
 
 // Uncovering everything and checking keeps every control in step with the board.
 TEST_P(RenderingTest, UncoveringAndCheckingShowTheBoard) {
-    const ExerciseView& view = GetParam();
-    Click(view.button);
+    Click(Text(GetParam().button));
     Click(u"SpeedButton1");
     EXPECT_EQ(control<AutoSizeLabel>(u"otvet")->text(), u"Не готово!"_s);
     ExpectShowsBoard(form());
@@ -146,21 +133,10 @@ TEST_P(RenderingTest, UncoveringAndCheckingShowTheBoard) {
     ExpectShowsBoard(form());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TenExercises, RenderingTest,
-    ::testing::Values(ExerciseView{u"Btn_1", 1, {920, 39}, {1}, {}},
-                      ExerciseView{u"Btn_2", 2, {1040, 39}, {2, 3, 5}, {2, 3}},
-                      ExerciseView{u"Btn_3", 3, {920, 71}, {1}, {}},
-                      ExerciseView{u"Button1", 4, {1040, 71}, {1}, {}},
-                      ExerciseView{u"Button2", 5, {920, 103}, {1, 2, 5}, {1, 3}},
-                      ExerciseView{u"Button3", 6, {1040, 103}, {1}, {}},
-                      ExerciseView{u"Button4", 7, {920, 135}, {1}, {}},
-                      ExerciseView{u"Button5", 8, {1040, 135}, {2, 3, 5}, {2, 3}},
-                      ExerciseView{u"Button6", 9, {920, 167}, {1, 3, 4}, {2, 3}},
-                      ExerciseView{u"Button7", 10, {1040, 167}, {1, 2, 3, 4, 5}, {1, 2, 3, 4}}),
-    [](const ::testing::TestParamInfo<ExerciseView>& info) {
-        return "Exercise" + std::to_string(info.param.exercise);
-    });
+INSTANTIATE_TEST_SUITE_P(TenExercises, RenderingTest, ::testing::ValuesIn(CheckSheet()),
+                         [](const ::testing::TestParamInfo<SheetExercise>& info) {
+                             return "Exercise" + std::to_string(info.param.number);
+                         });
 
 // Laid out before it is shown, the window holds the design's placeholders.
 TEST(Rendering, CreatedWindowShowsThePlaceholders) {
@@ -183,10 +159,10 @@ TEST_F(ShownFormTest, FirstShowLoadsExercise1) {
 // A box widened by exercise 3 stays wide in exercise 1, and the row follows it.
 TEST_F(ShownFormTest, WidenedBoxStaysWideInTheNextExercise) {
     const int freshBox3 = control(u"img_3")->x();
-    Click(u"Btn_3");
+    Load(3);
     const int wideBox2 = control(u"img_2")->width();
     EXPECT_GT(wideBox2, 86);
-    Click(u"Btn_1");
+    Load(1);
     EXPECT_EQ(control(u"img_2")->width(), wideBox2);
     EXPECT_GT(control(u"img_3")->x(), freshBox3);
     ExpectShowsBoard(form());

@@ -24,8 +24,6 @@ title='Действия с натуральными числами'
 export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 "$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 "$windows" || fail "cannot make the Wine prefix"
-xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
-state() { "$xserver_tools/display-state"; }
 
 c=$WINEPREFIX/drive_c
 case $windows in

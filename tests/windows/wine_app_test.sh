@@ -25,9 +25,6 @@ shots=${6:?screenshot directory}
 title='Действия с натуральными числами'
 # shellcheck source=../xserver/program-fixture
 . "$(dirname "$0")/../xserver/program-fixture" "wine-$group"
-xserver_tools=$(cd "$(dirname "$0")/../xserver" && pwd)
-state() { "$xserver_tools/display-state"; }
-screen_size() { xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
 
 # Wine takes its arguments' encoding and the prefix from here; the prefix goes with the work
 # folder, its processes first.
@@ -36,7 +33,8 @@ export WINEPREFIX=$work/prefix
 trap 'timeout 20 wineserver -k 2>/dev/null; cleanup' EXIT
 "$(dirname "$0")/make-wine-prefix" "$WINEPREFIX" x11 || fail "cannot make the Wine prefix"
 
-# The record a copy leaves for the next start (display/win32/win32_outputs.cpp), if any.
+# The record a copy leaves for the next start (display/win32/win32_outputs.cpp), if any: in the
+# registry, not on the root window.
 record() { wine reg query 'HKCU\Software\natural-chains\DisplayMode' 2>/dev/null | grep -E 'Record'; }
 
 # Places on the design sheet, in client coordinates: "left top width height".
@@ -50,7 +48,7 @@ on_screen() {
     'function r(v) { return int(v + 0.5) } { print r(x + $1 * z), r(y + $2 * z), r($3 * z), r($4 * z) }'
 }
 
-# Starts the program and waits for its window; sets $pid, $window and the client area's
+# Under wine, and its window found as Wine makes it: sets $pid, $window and the client area's
 # origin $cx,$cy. Without a window manager Wine draws the frame itself, inside the X window:
 # the same border left, right and below, the caption above.
 start_program() {
@@ -64,12 +62,8 @@ start_program() {
     xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -n 20 >&2
     fail "no window titled '$title' appeared"
   fi
-  local info x y w h border caption
-  info=$(xwininfo -id "$window")
-  x=$(sed -n 's/ *Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/ *Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/ *Width: *//p' <<<"$info")
-  h=$(sed -n 's/ *Height: *//p' <<<"$info")
+  local x y w h border caption
+  read -r x y w h <<<"$(window_geometry "$window")"
   border=$(((w - 1084) / 2))
   caption=$((h - 380 - border))
   [ "$border" -ge 0 ] && [ "$caption" -gt "$border" ] || fail "the window is ${w}x$h, no frame around 1084x380"
@@ -255,7 +249,7 @@ case $group in
       done
       # A press on the last exercise's button lays out another chain; one on «выход» ends.
       shot_of GB >"$work/chain-before.png"
-      press Button7
+      press "$(exercise_button 10)"
       sleep 1
       shot_of GB >"$work/chain-after.png"
       changed=$(compare -metric AE "$work/chain-before.png" "$work/chain-after.png" null: 2>&1)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "check_sheet.h"
 #include "form_fixture.h"
 #include "form_state.h"
 #include "main_form_design.h"
@@ -274,9 +275,13 @@ void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 
 class ShrunkWindowPressTest : public ShrunkWindowTest, public ::testing::WithParamInterface<PressCase> {};
 
-PressCase ExerciseButton(const char* name, QStringView control, int exercise) {
-    return {name, &TmainForm::Btn_1Click, control, Qt::LeftButton,
-            [exercise](const ChainBoard& board) { return board.currentExercise() == exercise; }};
+PressCase ExerciseButton(int exercise) {
+    // Held for the whole run: a case keeps only a view of its control's name.
+    static std::vector<QString> buttons;
+    if (buttons.empty())
+        for (const SheetExercise& sheet : CheckSheet()) buttons.push_back(QString::fromStdString(sheet.button));
+    return {"Button" + std::to_string(exercise), &TmainForm::Btn_1Click, buttons.at(static_cast<std::size_t>(exercise - 1)),
+            Qt::LeftButton, [exercise](const ChainBoard& board) { return board.currentExercise() == exercise; }};
 }
 
 }  // namespace
@@ -293,11 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, ShrunkWindowPressTest,
     ::testing::Values(
         // From exercise 1 each button but the first loads its exercise.
-        ExerciseButton("Button2", u"Btn_2", 2), ExerciseButton("Button3", u"Btn_3", 3),
-        ExerciseButton("Button4", u"Button1", 4), ExerciseButton("Button5", u"Button2", 5),
-        ExerciseButton("Button6", u"Button3", 6), ExerciseButton("Button7", u"Button4", 7),
-        ExerciseButton("Button8", u"Button5", 8), ExerciseButton("Button9", u"Button6", 9),
-        ExerciseButton("Button10", u"Button7", 10),
+        ExerciseButton(2), ExerciseButton(3), ExerciseButton(4), ExerciseButton(5), ExerciseButton(6),
+        ExerciseButton(7), ExerciseButton(8), ExerciseButton(9), ExerciseButton(10),
         PressCase{"Button1", &TmainForm::Btn_2Click, u"Btn_1", Qt::LeftButton,
                   [](const ChainBoard& board) { return board.currentExercise() == 1; }},
         PressCase{"ValueBox", &TmainForm::Btn_2Click, u"img_1", Qt::LeftButton,
