@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "environment_check.h"
-#include "qt_command_line.h"
+#include "toolkit_options.h"
 #include "qt_compat.h"
 
 #include <QCommandLineOption>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_check.h"
 
-#include "qt_command_line.h"
+#include "toolkit_options.h"
 
 #include <xcb/xcb.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's options as Qt reads them: the start-up checks see the platform and display Qt will use.
-#include "qt_command_line.h"
+#include "toolkit_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "qt_command_line.h"
+#include "toolkit_options.h"
 
 #include <algorithm>
 #include <cstdlib>
