@@ -27,6 +27,10 @@ std::optional<int> RunAnotherRole(int argc, char* argv[]) {
     // One heap for every thread: what the start-up thread reads (the font database) stays for
     // the program's life, and an arena of its own would keep a few hundred kilobytes more.
     mallopt(M_ARENA_MAX, 1);
+    // A block as big as a picture of the group (a cache being drawn, 1.3 MB) goes back to the
+    // system when freed: by default glibc raises this bound to the largest block freed, and the
+    // next ones then stay in the heap for good, a few megabytes over a lesson.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     return std::nullopt;
 }
 

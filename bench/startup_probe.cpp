@@ -19,6 +19,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include "process_family.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -54,56 +56,6 @@ double MillisecondsSince(Clock::time_point start) {
 // A window can go before its DAMAGE object is made; that is no failure of the probe.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
-struct Memory {
-    long rssKb = -1;
-    long pssKb = -1;
-};
-
-void AddMemory(pid_t pid, Memory& memory) {
-    // The first line names the address range; then "Rss:   12345 kB" and the like.
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        long value = 0;
-        if (!(fields >> key >> value)) continue;
-        if (key == "Rss:") memory.rssKb = std::max(memory.rssKb, 0L) + value;
-        if (key == "Pss:") memory.pssKb = std::max(memory.pssKb, 0L) + value;
-    }
-}
-
-// The parent of process pid, from /proc/PID/stat ("pid (name) state ppid ..."; the name may
-// hold spaces and brackets); 0 when it cannot be read.
-pid_t ParentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto name_end = text.rfind(')');
-    if (name_end == std::string::npos) return 0;
-    std::istringstream rest(text.substr(name_end + 1));
-    std::string state;
-    long parent = 0;
-    return rest >> state >> parent ? static_cast<pid_t>(parent) : 0;
-}
-
-// The memory of the program and of every process it started, which live while it does.
-Memory ReadMemory(pid_t pid) {
-    std::vector<std::pair<pid_t, pid_t>> parents;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto process = static_cast<pid_t>(std::stol(name));
-        parents.emplace_back(process, ParentOf(process));
-    }
-    std::vector<pid_t> family{pid};
-    for (std::size_t k = 0; k < family.size(); ++k)
-        for (const auto& [process, parent] : parents)
-            if (parent == family[k]) family.push_back(process);
-    Memory memory;
-    for (pid_t process : family) AddMemory(process, memory);
-    return memory;
-}
-
 // A digest of the window's pixels as the server holds them now; 0 when they cannot be read
 // (the window is off the screen or gone).
 std::uint64_t Pixels(Display* display, Window window) {
@@ -121,16 +73,6 @@ std::uint64_t Pixels(Display* display, Window window) {
     }
     XDestroyImage(image);
     return hash == 0 ? 1 : hash;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int k = 0; k < 500; ++k) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 int Usage() {

@@ -41,6 +41,17 @@ TXT
   for figure in map_ms paint_ms final_ms rss_kb pss_kb bare_map_ms bare_paint_ms bare_final_ms bare_rss_kb bare_pss_kb; do
     echo "$figure 104 100 104.0 100.0 104.5 100.0 1.04 1.04 1.045"
   done >"$work/results/startup.txt"
+  cat >"$work/results/lesson.txt" <<'TXT'
+action_ms_end 0.39 0.26
+action_ms_start 0.40 0.26
+anon_end_kb 10000 9200
+anon_start_kb 9700 9200
+cpu_ms_per_action 0.38 0.14
+rss_end_kb 44500 40500
+rss_start_kb 44400 40500
+threads_came_and_went 0 0
+threads_end 3 3
+TXT
 }
 
 judge() { "$judge" "$work/results" >"$work/out" 2>&1; }
@@ -68,6 +79,31 @@ for missed in 'final_ms 106 100 106.0 100.0 104.0 100.0 1.06 1.06 1.04' 'final_m
   good
   sed -i "s/^${missed%% *} .*/$missed/" "$work/results/startup.txt"
   judge && fail "${missed%% *} at ${missed#* } missed its budget, yet the run passed"
+done
+
+# The lesson's budgets, each missed alone: memory at the end 1.12 of the plain window's, the
+# last thousand presses 1.2 times as slow as the first, a thread that came and went.
+for missed in 'rss_end_kb 45400 40500' 'action_ms_end 0.48 0.26' 'threads_came_and_went 2 0'; do
+  good
+  sed -i "s/^${missed%% *} .*/$missed/" "$work/results/lesson.txt"
+  judge && fail "the lesson's ${missed%% *} at ${missed#* } missed its budget, yet the run passed"
+done
+# Every figure of the lesson a row judges or shows, broken in either column, or missing.
+for figure in $(good; awk '{ print $1 }' "$work/results/lesson.txt"); do
+  for column in 2 3; do
+    # The plain window's start and end times and thread count are shown only through the
+    # program's rows; each is still read.
+    case $figure:$column in threads_came_and_went:3) continue ;; esac
+    for broken in '' 'oops'; do
+      good
+      awk -v f="$figure" -v c="$column" -v b="$broken" '$1 == f { $c = b } { print }' "$work/results/lesson.txt" \
+        >"$work/lesson" && mv "$work/lesson" "$work/results/lesson.txt"
+      judge && fail "lesson.txt's $figure column $column given as '$broken', yet the run passed"
+    done
+  done
+  good
+  sed -i "/^$figure /d" "$work/results/lesson.txt"
+  judge && fail "lesson.txt without $figure passed"
 done
 
 # A figure missing, empty or no number: every name in switch.txt and every column of
@@ -109,7 +145,7 @@ for figure in map_ms paint_ms final_ms rss_kb pss_kb bare_map_ms bare_final_ms; 
   sed -i "/^$figure /d" "$work/results/startup.txt"
   judge && fail "startup.txt without $figure passed"
 done
-for file in model.csv window.csv switch.txt startup.txt; do
+for file in model.csv window.csv switch.txt startup.txt lesson.txt; do
   good
   rm "$work/results/$file"
   judge && fail "the results without $file passed"

@@ -45,6 +45,7 @@ private:
     Look look_;
     // One look for each caption width the ten exercises have ("Пример 1" … "Пример 10" are 86,
     // 87 or 96 px wide in the design's font), so going through them in order never redraws
-    // the frame: three images of the group, 1.3 MB each at a device pixel ratio of 1.
+    // the frame: three frames kept as their edges, about 0.1 MB each at a device pixel ratio
+    // of 1 (the whole group would be 1.3 MB).
     PaintCache frame_{3};
 };

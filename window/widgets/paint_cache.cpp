@@ -57,17 +57,19 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         // A look shown once may never be shown again (the window's first paint is one): it is
         // drawn straight, and kept only when it comes back, in place of the oldest.
         std::rotate(entries_.begin(), entries_.end() - 1, entries_.end());
-        entries_[0] = {QImage(), size, scale, key, true, {}, {}};
+        entries_[0] = {QImage(), size, scale, key, true, false, {}, {}, {}};
         if (background != nullptr) painter.fillRect(area, *background);
         draw(painter);
         return;
     }
     Entry& entry = entries_[0];
-    if (entry.image.isNull()) {
-        // Sixteen bits a channel keep a translucent edge as exact as drawing it directly
-        // onto what lies below; an opaque area needs no more than the window has.
+    if (!entry.made) {
+        entry.made = true;
+        // Sixteen bits a channel would keep a translucent edge a little closer to drawing it
+        // straight onto what lies below, but Qt fills such images on a pool of threads that come
+        // and go; eight are within a level of it. An opaque area needs no more than the window has.
         entry.image = QImage((QSizeF(size) * scale).toSize().expandedTo(QSize(1, 1)),
-                             background == nullptr ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGB32);
+                             background == nullptr ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         entry.image.setDevicePixelRatio(scale);
         if (background == nullptr) entry.image.fill(Qt::transparent);
         QPainter offscreen(&entry.image);
@@ -77,21 +79,28 @@ void PaintCache::Paint(QPainter& painter, QSize size, std::uint64_t key,
         // Only whole device pixels can be filled exactly as they were drawn.
         if (background != nullptr && scale == qreal(qRound(scale))) {
             entry.solid = SolidMiddle(entry.image);
-            if (!entry.solid.isEmpty()) entry.solidColour = entry.image.pixelColor(entry.solid.topLeft());
+            if (!entry.solid.isEmpty()) {
+                entry.solidColour = entry.image.pixelColor(entry.solid.topLeft());
+                // What lies around it, in four bands: above, below, left and right.
+                const QRect whole = entry.image.rect();
+                const QRect& solid = entry.solid;
+                for (const QRect& band :
+                     {QRect(0, 0, whole.width(), solid.top()),
+                      QRect(0, solid.bottom() + 1, whole.width(), whole.bottom() - solid.bottom()),
+                      QRect(0, solid.top(), solid.left(), solid.height()),
+                      QRect(solid.right() + 1, solid.top(), whole.right() - solid.right(), solid.height())}) {
+                    if (!band.isEmpty()) entry.around.push_back({band, entry.image.copy(band)});
+                }
+                entry.image = QImage();
+            }
         }
     }
     if (entry.solid.isEmpty()) {
         painter.drawImage(QPointF(0, 0), entry.image);
         return;
     }
-    const QRect whole = entry.image.rect();
     const QRect& solid = entry.solid;
     painter.fillRect(QRectF(solid.topLeft() / scale, solid.size() / scale), entry.solidColour);
-    // What lies around it, in four bands: above, below, left and right.
-    for (const QRect& band : {QRect(0, 0, whole.width(), solid.top()),
-                              QRect(0, solid.bottom() + 1, whole.width(), whole.bottom() - solid.bottom()),
-                              QRect(0, solid.top(), solid.left(), solid.height()),
-                              QRect(solid.right() + 1, solid.top(), whole.right() - solid.right(), solid.height())}) {
-        if (!band.isEmpty()) painter.drawImage(QRectF(band.topLeft() / scale, band.size() / scale), entry.image, band);
-    }
+    for (const Piece& piece : entry.around)
+        painter.drawImage(QRectF(piece.where.topLeft() / scale, piece.where.size() / scale), piece.pixels);
 }

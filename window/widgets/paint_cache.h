@@ -33,16 +33,24 @@ public:
                const std::function<void(QPainter&)>& draw, const QBrush* background = nullptr);
 
 private:
+    // A part of a look's pixmap, in its device pixels.
+    struct Piece {
+        QRect where;
+        QImage pixels;
+    };
     struct Entry {
-        QImage image;
+        QImage image;  // the whole look, where it has no one-colour middle
         QSize size;
         qreal scale = 0;
         std::uint64_t key = 0;
         bool shown = false;
+        bool made = false;
         // Where an opaque image is one colour all over (the inside of a frame), in its own
-        // pixels: that part is filled, not copied, which halves the memory a repaint moves.
+        // pixels: that part is filled, not copied, which halves the memory a repaint moves, and
+        // only what lies around it is kept (a frame's edges: a tenth of the group's pixels).
         QRect solid;
         QColor solidColour;
+        std::vector<Piece> around;
     };
     std::vector<Entry> entries_;  // the one shown last first
 };
