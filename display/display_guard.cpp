@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,44 @@ bool HoldsOtherEnd(long pid, ino_t pipe) {
 }
 
 // One byte from the pipe; nothing at its end or on an error.
+// The guard waits through the whole lesson, and keeps mapped only what it touches from now on:
+// each page of a file it read but never wrote (the C library's code, mostly, mapped 64 kB around
+// every page it used) is let go, and read again from the page cache one page at a time should the
+// guard wake. A mapping with a page of its own (written relocations, data) stays as it is.
+void LetGoOfUnwrittenPages() {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (smaps == nullptr) return;
+    // Read whole first: reading touches the C library again, letting go must come last.
+    struct Range {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        bool candidate = false;
+    };
+    static Range ranges[256];
+    std::size_t count = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char permissions[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, permissions, &pathAt) == 3) {
+            if (count == std::size(ranges)) break;
+            // A file's pages this process never wrote: not writable, named by a path.
+            ranges[count++] = {from, to, permissions[1] != 'w' && pathAt > 0 && line[pathAt] == '/'};
+        } else if (long kb = 0; count > 0 && std::sscanf(line, "Anonymous: %ld kB", &kb) == 1 && kb != 0) {
+            ranges[count - 1].candidate = false;
+        }
+    }
+    std::fclose(smaps);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!ranges[k].candidate || ranges[k].to <= ranges[k].from) continue;
+        void* start = reinterpret_cast<void*>(ranges[k].from);
+        madvise(start, ranges[k].to - ranges[k].from, MADV_RANDOM);
+        madvise(start, ranges[k].to - ranges[k].from, MADV_DONTNEED);
+    }
+}
+
 std::optional<char> ReadByte() {
     char byte = 0;
     ssize_t got = 0;
@@ -325,6 +364,7 @@ int RunDisplayGuard(int argc, char** argv) {
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_IGN);
     std::vector<std::string> found;
     for (;;) {
+        LetGoOfUnwrittenPages();
         const std::optional<char> said = ReadByte();
         if (said == kRestored) return kGuardRestored;
         if (said != kFound) break;
