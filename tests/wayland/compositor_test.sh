@@ -463,8 +463,8 @@ for node in walk(json.load(sys.stdin)):
         fail "the program's own switch was taken for the desktop's: $(cat "$work/program.err")"
       kill -"$end" "$pid"
       # Mutter 48 at a fractional scale, beside the other suites, has been seen to take over ten
-      # seconds for the restore that SIGTERM starts.
-      expect_exit $((128 + $(kill -l "$end"))) "SIG$end" 30
+      # seconds for the restore that SIGTERM starts, and once over thirty.
+      expect_exit $((128 + $(kill -l "$end"))) "SIG$end" 60
       for _ in $(seq 40); do [ "$($settings)" = "$found" ] && break; sleep 0.05; done
       [ "$($settings)" = "$found" ] || fail "after SIG$end the compositor shows $($settings), not $found"
     done
