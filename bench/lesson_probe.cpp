@@ -77,20 +77,12 @@ std::set<long> Threads(pid_t pid) {
     return tids;
 }
 
-// The program's own processor time, in milliseconds (utime and stime of /proc/PID/stat).
+// The program's own processor time, in milliseconds (utime and stime, /proc/PID/stat's 14th and
+// 15th fields).
 double CpuMs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    std::istringstream rest(text.substr(nameEnd + 2));
-    std::string field;
-    double user = 0, system = 0;
-    for (int k = 3; k <= 15 && rest >> field; ++k) {
-        if (k == 14) user = std::stod(field);
-        if (k == 15) system = std::stod(field);
-    }
-    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() < 13) return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The mapped top-level window of process pid or one it started (by _NET_WM_PID: a program run

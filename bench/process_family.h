@@ -38,17 +38,23 @@ inline void AddMemory(pid_t pid, Memory& memory) {
     }
 }
 
-// The parent of process pid, from /proc/PID/stat ("pid (name) state ppid ..."; the name may
-// hold spaces and brackets); 0 when it cannot be read.
-inline pid_t ParentOf(pid_t pid) {
+// The fields of /proc/PID/stat after the process's name, from its state on ("pid (name) state
+// ppid ..."; the name may hold spaces and brackets); none when it cannot be read.
+inline std::vector<std::string> StatFields(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto name_end = text.rfind(')');
-    if (name_end == std::string::npos) return 0;
+    if (name_end == std::string::npos) return {};
     std::istringstream rest(text.substr(name_end + 1));
-    std::string state;
-    long parent = 0;
-    return rest >> state >> parent ? static_cast<pid_t>(parent) : 0;
+    std::vector<std::string> fields;
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+}
+
+// The parent of process pid; 0 when it cannot be read.
+inline pid_t ParentOf(pid_t pid) {
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.size() > 1 ? static_cast<pid_t>(std::stol(fields[1])) : 0;
 }
 
 // The program and every process it started, which live while it does.
